@@ -1,0 +1,32 @@
+// kelt-invoke: the command table from a terminal.
+//   kelt-invoke <command> ['<json arguments>']
+// Prints the JSON result on stdout, or the error string on stderr with exit status 1.
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "main/dispatcher.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
+    std::cerr << "usage: kelt-invoke <command> ['<json arguments>']\ncommands:";
+    for (const auto& c : kelt::command_table()) std::cerr << ' ' << c.name;
+    std::cerr << '\n';
+    return argc == 2 ? 0 : 2;
+  }
+  kelt::Json args = kelt::Json::object();
+  if (argc == 3) {
+    args = kelt::Json::parse(argv[2], nullptr, /*allow_exceptions=*/false);
+    if (args.is_discarded()) {
+      std::cerr << "invalid JSON arguments: " << argv[2] << '\n';
+      return 1;
+    }
+  }
+  const kelt::Result result = kelt::dispatch(argv[1], args);
+  if (!result) {
+    std::cerr << result.error() << '\n';
+    return 1;
+  }
+  std::cout << result->dump(2, ' ', false, kelt::Json::error_handler_t::replace) << '\n';
+  return 0;
+}

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The command-line front: JSON on stdout and exit 0, or the error on stderr and exit 1.
+set -u
+invoke=$1
+fail() { echo "FAIL: $*"; exit 1; }
+tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
+
+out=$("$invoke" get_home_dir 2>"$tmp/err") || fail "get_home_dir exited $?"
+[ "$out" = "\"$HOME\"" ] || fail "get_home_dir printed $out"
+
+"$invoke" read_file '{"path":"x"}' >"$tmp/out" 2>"$tmp/err"; rc=$?
+[ $rc -eq 1 ] || fail "unknown command exited $rc"
+[ ! -s "$tmp/out" ] || fail "unknown command wrote to stdout"
+grep -q 'command read_file not found' "$tmp/err" || fail "unknown command said: $(cat "$tmp/err")"
+
+"$invoke" get_directory_tree '{"path":".","depth":2.5}' >"$tmp/out" 2>"$tmp/err"; rc=$?
+[ $rc -eq 1 ] || fail "bad depth exited $rc"
+grep -q '`depth`' "$tmp/err" || fail "bad depth said: $(cat "$tmp/err")"
+
+"$invoke" read_file_content '{"path":""}' >"$tmp/out" 2>"$tmp/err"; rc=$?
+[ $rc -eq 1 ] && [ "$(cat "$tmp/err")" = "Ruta vacía" ] || fail "empty path: rc=$rc err=$(cat "$tmp/err")"
+
+"$invoke" get_home_dir '{not json' >"$tmp/out" 2>"$tmp/err"; rc=$?
+[ $rc -eq 1 ] || fail "bad JSON exited $rc"
+echo "kelt-invoke: all checks passed"
