@@ -1,8 +1,25 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { BrowserRouter } from 'react-router';
+import { installMockBridgeIfNeeded } from './lib/bridge';
+import { AppRoutes } from './shell/AppRoutes';
+import { ErrorBoundary } from './shell/ErrorBoundary';
+import { I18nProvider } from './shell/i18n/I18nProvider';
+import { START_LANGUAGE } from './shell/i18n/translations';
+import './shell/shell.css';
+
+// Start-up order: language, then (web mode only) the inert bridge, then the root.
+const language = START_LANGUAGE;
+installMockBridgeIfNeeded();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
-    <div>KELT DUZE</div>
+    <ErrorBoundary>
+      <I18nProvider initialLanguage={language}>
+        <BrowserRouter>
+          <AppRoutes />
+        </BrowserRouter>
+      </I18nProvider>
+    </ErrorBoundary>
   </StrictMode>,
 );

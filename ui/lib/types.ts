@@ -1,0 +1,64 @@
+// Shapes exchanged with the native host.
+
+export interface FileNode {
+  name: string;
+  path: string;
+  is_dir: boolean;
+  children: FileNode[];
+}
+
+export interface ProjectSummary {
+  total_files: number;
+  languages: Record<string, number>;
+  files: unknown[];
+  symbols: unknown[];
+}
+
+export interface SearchResult {
+  files: string[];
+}
+
+export interface GitResult {
+  success: boolean;
+  stdout: string;
+  stderr: string;
+  code: number | null;
+}
+
+export interface AiConfig {
+  provider: string;
+  name: string;
+  baseUrl: string;
+  model: string;
+  apiKey: string;
+}
+
+export interface LocalModelEntry {
+  path: string;
+  size_bytes: number;
+  filename: string;
+}
+
+export interface MachineProfile {
+  ram_gb: number;
+  cpu_name: string;
+  cpu_cores: number;
+  os_name: string;
+  is_apple_silicon: boolean;
+  has_nvidia_gpu: boolean;
+  gpu_name: string;
+  recommended_category: string;
+}
+
+export interface ExecuteResult {
+  code: number | null;
+  signal: number | null;
+  stdout: string;
+  stderr: string;
+}
+
+export type ChildEvent =
+  | { event: 'Stdout'; payload: string }
+  | { event: 'Stderr'; payload: string }
+  | { event: 'Terminated'; payload: { code: number | null; signal: number | null } }
+  | { event: 'Error'; payload: string };
