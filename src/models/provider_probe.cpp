@@ -1,0 +1,16 @@
+#include "models/model_commands.h"
+#include "models/probe_target.h"
+#include "models/tcp_probe.h"
+
+namespace kelt {
+
+Result scan_ai_provider(const std::string& base_url) {
+  const ProbeTarget target = probe_target(base_url);
+  const bool online = tcp_connects_within(target.address, std::chrono::seconds(3));
+  Json result = Json::object();
+  result["status"] = online ? "online" : "offline";
+  result["url"] = target.models_url;
+  return result;
+}
+
+}  // namespace kelt
