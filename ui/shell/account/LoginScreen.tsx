@@ -1,4 +1,5 @@
 import { useState, type FormEvent } from 'react';
+import { Eye, EyeOff } from 'lucide-react';
 import { Link } from 'react-router';
 import { accountApi } from '../../lib/companion';
 import { DEFAULT_ROLE, writeSession } from '../session';
@@ -80,7 +81,7 @@ export function LoginScreen() {
                 aria-pressed={showPassword}
                 onClick={() => setShowPassword((v) => !v)}
               >
-                {showPassword ? '🙈' : '👁'}
+                {showPassword ? <EyeOff size={18} /> : <Eye size={18} />}
               </button>
             </div>
             <div className="login-options">
