@@ -1,0 +1,71 @@
+// `kelt-code --serve`: the real host with its native commands, for suites that need them.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import type { BrowserContext, Page } from '@playwright/test';
+import { buildDir } from './paths';
+
+export interface ServedHost {
+  /** The per-launch address that sets the session cookie and lands on the interface. */
+  startUrl: string;
+  origin: string;
+  close(): Promise<void>;
+}
+
+export function servedBinary(): string {
+  return path.join(buildDir(), 'src/main/kelt-code');
+}
+
+export function hasServedHost(): boolean {
+  return existsSync(servedBinary());
+}
+
+export async function startServedHost(env: NodeJS.ProcessEnv = process.env): Promise<ServedHost> {
+  const child = spawn(servedBinary(), ['--serve', '--port', '0'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const log: string[] = [];
+  child.stderr!.on('data', (d) => log.push(String(d)));
+  const startUrl = await new Promise<string>((resolve, reject) => {
+    let out = '';
+    const timer = setTimeout(() => reject(new Error(`kelt-code --serve did not start:\n${log.join('')}`)), 20000);
+    child.stdout!.on('data', (d) => {
+      out += String(d);
+      const line = out.split('\n').find((l) => l.includes('http://127.0.0.1:'));
+      const url = line && /http:\/\/127\.0\.0\.1:\d+\S*/.exec(line)?.[0];
+      if (url) {
+        clearTimeout(timer);
+        resolve(url);
+      }
+    });
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`kelt-code --serve exited with ${code}:\n${log.join('')}`));
+    });
+  });
+  child.stdout!.resume();
+  return { startUrl, origin: new URL(startUrl).origin, close: () => stopChild(child) };
+}
+
+async function stopChild(child: ChildProcess): Promise<void> {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const exited = new Promise<void>((resolve) => child.once('exit', () => resolve()));
+  child.kill('SIGTERM');
+  const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+  await exited;
+  clearTimeout(timer);
+}
+
+/**
+ * Points the interface at a companion by writing its address into the entry page's setting as
+ * the page arrives (for hosts whose entry page is compiled in).
+ */
+export async function pointAtCompanion(target: Page | BrowserContext, companionUrl: string): Promise<void> {
+  await target.route('**/*', async (route) => {
+    if (route.request().resourceType() !== 'document') return route.fallback();
+    const response = await route.fetch();
+    const html = (await response.text()).replace(
+      /<meta name="kelt-companion-url" content="[^"]*"\s*\/?>/,
+      `<meta name="kelt-companion-url" content="${companionUrl}" />`,
+    );
+    await route.fulfill({ response, body: html });
+  });
+}
