@@ -27,7 +27,10 @@ wait_for() {  # wait_for <description> <test command...>
 
 start_daemon() {
   printf '%s' "$KELT_TEST_KEYRING_PASSWORD" |
-    gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
+    gnome-keyring-daemon --unlock --components=secrets >/dev/null
+  # --start asks the running daemon, over its control socket, to bring its components up on
+  # the bus now rather than at some later point.
+  gnome-keyring-daemon --start --components=secrets >/dev/null 2>&1
   wait_for "gnome-keyring-daemon did not come up" test -n "$(secrets_owner)"
 }
 
