@@ -1,0 +1,172 @@
+// Saved chats and long-term memory. Every record belongs to one user; another user's id is
+// answered exactly like an id that does not exist.
+#include "routes.h"
+#include "secrets.h"
+#include "sessions.h"
+
+namespace companion {
+namespace {
+
+constexpr size_t kMaxTitleBytes = 200;
+constexpr size_t kTitleFromMessageChars = 60;
+const char* const kChatNotFound = "Chat no encontrado.";
+
+// The first characters of the opening message, never cutting a UTF-8 sequence.
+std::string title_from(std::string_view message) {
+  std::string text;
+  bool space = false;
+  for (char c : message) {
+    const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    if (blank) {
+      space = !text.empty();
+      continue;
+    }
+    if (space) text += ' ';
+    space = false;
+    text += c;
+  }
+  size_t chars = 0, cut = 0;
+  for (; cut < text.size(); ++cut) {
+    if ((static_cast<unsigned char>(text[cut]) & 0xC0) != 0x80 && chars++ == kTitleFromMessageChars) break;
+  }
+  if (cut < text.size()) text = text.substr(0, cut) + "…";
+  return text.empty() ? "Chat nuevo" : text;
+}
+
+kelt::Json parsed(const std::string& stored) {
+  auto value = kelt::Json::parse(stored, nullptr, false);
+  return value.is_discarded() ? kelt::Json::array() : value;
+}
+
+// Columns: id, title, tags, created_at, updated_at[, messages].
+kelt::Json chat_json(const Row& row, bool with_messages) {
+  kelt::Json chat = {{"_id", row.text(0)}, {"title", row.text(1)}, {"tags", parsed(row.text(2))}};
+  if (with_messages) chat["messages"] = parsed(row.text(5));
+  chat["createdAt"] = iso_time(row.integer(3));
+  chat["updatedAt"] = iso_time(row.integer(4));
+  return chat;
+}
+
+const std::string kSelectChat =
+    "SELECT id, title, tags, created_at, updated_at, messages FROM chats WHERE id = ? AND user_id = ?";
+
+Reply list_chats(Services& services, const httplib::Request& request) {
+  COMPANION_TRY(session, authenticate(services, request));
+  auto lease = services.db.connection();
+  if (!lease) return internal_error(lease.error());
+  auto rows = (*lease)->query(
+      "SELECT id, title, tags, created_at, updated_at FROM chats WHERE user_id = ? ORDER BY updated_at DESC, rowid DESC",
+      {session.user.id});
+  if (!rows) return internal_error(rows.error());
+  kelt::Json chats = kelt::Json::array();
+  for (const auto& row : *rows) chats.push_back(chat_json(row, false));
+  return json_reply(200, std::move(chats));
+}
+
+Reply create_chat(Services& services, const httplib::Request& request) {
+  COMPANION_TRY(session, authenticate(services, request));
+  COMPANION_TRY(body, json_object_body(request));
+  COMPANION_TRY(first_message, required_text(body, "firstMessage", kMaxBodyBytes));
+  const std::string id = random_hex(12);
+  const auto now = now_ms();
+  auto tx = WriteTransaction::begin(services.db);
+  if (!tx) return internal_error(tx.error());
+  auto& db = (*tx)->connection();
+  auto inserted = db.run(
+      "INSERT INTO chats (id, user_id, title, tags, messages, created_at, updated_at) VALUES (?, ?, ?, '[]', '[]', ?, ?)",
+      {id, session.user.id, title_from(first_message), now, now});
+  if (!inserted) return internal_error(inserted.error());
+  auto rows = db.query(kSelectChat, {id, session.user.id});
+  if (!rows || rows->empty()) return internal_error(rows ? "new chat vanished" : rows.error());
+  if (auto committed = (*tx)->commit(); !committed) return internal_error(committed.error());
+  return json_reply(201, chat_json(rows->front(), true));
+}
+
+Reply get_chat(Services& services, const httplib::Request& request) {
+  COMPANION_TRY(session, authenticate(services, request));
+  auto lease = services.db.connection();
+  if (!lease) return internal_error(lease.error());
+  auto rows = (*lease)->query(kSelectChat, {std::string(request.matches[1]), session.user.id});
+  if (!rows) return internal_error(rows.error());
+  if (rows->empty()) return error_reply(404, kChatNotFound);
+  return json_reply(200, chat_json(rows->front(), true));
+}
+
+Reply update_chat(Services& services, const httplib::Request& request) {
+  COMPANION_TRY(session, authenticate(services, request));
+  COMPANION_TRY(body, json_object_body(request));
+  const std::string id = request.matches[1];
+  std::optional<std::string> messages;
+  std::optional<std::string> title;
+  if (auto found = body.find("messages"); found != body.end()) {
+    const bool records = found->is_array() && std::all_of(found->begin(), found->end(), [](const auto& m) {
+                           return m.is_object();
+                         });
+    if (!records) return error_reply(400, "El campo \"messages\" debe ser una lista de mensajes.");
+    messages = found->dump(-1, ' ', false, kelt::Json::error_handler_t::replace);
+  }
+  if (body.contains("title")) {
+    COMPANION_TRY(new_title, required_text(body, "title", kMaxTitleBytes));
+    title = std::move(new_title);
+  }
+  if (!messages && !title) return error_reply(400, "Indica \"messages\" o \"title\".");
+
+  auto tx = WriteTransaction::begin(services.db);
+  if (!tx) return internal_error(tx.error());
+  auto& db = (*tx)->connection();
+  const auto now = now_ms();
+  if (messages) {
+    auto changed = db.run("UPDATE chats SET messages = ?, updated_at = ? WHERE id = ? AND user_id = ?",
+                          {*messages, now, id, session.user.id});
+    if (!changed) return internal_error(changed.error());
+    if (*changed == 0) return error_reply(404, kChatNotFound);
+  }
+  if (title) {
+    auto changed = db.run("UPDATE chats SET title = ?, updated_at = ? WHERE id = ? AND user_id = ?",
+                          {*title, now, id, session.user.id});
+    if (!changed) return internal_error(changed.error());
+    if (*changed == 0) return error_reply(404, kChatNotFound);
+  }
+  auto rows = db.query(kSelectChat, {id, session.user.id});
+  if (!rows || rows->empty()) return internal_error(rows ? "updated chat vanished" : rows.error());
+  if (auto committed = (*tx)->commit(); !committed) return internal_error(committed.error());
+  return json_reply(200, chat_json(rows->front(), true));
+}
+
+Reply delete_chat(Services& services, const httplib::Request& request) {
+  COMPANION_TRY(session, authenticate(services, request));
+  auto tx = WriteTransaction::begin(services.db);
+  if (!tx) return internal_error(tx.error());
+  auto removed = (*tx)->connection().run("DELETE FROM chats WHERE id = ? AND user_id = ?", {std::string(request.matches[1]), session.user.id});
+  if (!removed) return internal_error(removed.error());
+  if (*removed == 0) return error_reply(404, kChatNotFound);
+  if (auto committed = (*tx)->commit(); !committed) return internal_error(committed.error());
+  return message_reply("Chat eliminado.");
+}
+
+Reply list_memories(Services& services, const httplib::Request& request) {
+  COMPANION_TRY(session, authenticate(services, request));
+  auto lease = services.db.connection();
+  if (!lease) return internal_error(lease.error());
+  auto rows = (*lease)->query("SELECT id, key_fact, created_at FROM memories WHERE user_id = ? ORDER BY id",
+                              {session.user.id});
+  if (!rows) return internal_error(rows.error());
+  kelt::Json memories = kelt::Json::array();
+  for (const auto& row : *rows) {
+    memories.push_back({{"_id", std::to_string(row.integer(0))}, {"keyFact", row.text(1)}, {"createdAt", iso_time(row.integer(2))}});
+  }
+  return json_reply(200, kelt::Json{{"memories", std::move(memories)}});
+}
+
+}  // namespace
+
+void add_chat_routes(httplib::Server& server, Services& services) {
+  server.Get("/api/chats", endpoint([&](const auto& r) { return list_chats(services, r); }));
+  server.Post("/api/chats", endpoint([&](const auto& r) { return create_chat(services, r); }));
+  server.Get(R"(/api/chats/([^/]+))", endpoint([&](const auto& r) { return get_chat(services, r); }));
+  server.Put(R"(/api/chats/([^/]+))", endpoint([&](const auto& r) { return update_chat(services, r); }));
+  server.Delete(R"(/api/chats/([^/]+))", endpoint([&](const auto& r) { return delete_chat(services, r); }));
+  server.Get("/api/memory", endpoint([&](const auto& r) { return list_memories(services, r); }));
+}
+
+}  // namespace companion

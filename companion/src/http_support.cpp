@@ -1,0 +1,90 @@
+#include "http_support.h"
+
+
+#include "log.h"
+
+namespace companion {
+
+Reply json_reply(int status, kelt::Json body) { return Reply{status, std::move(body)}; }
+
+Reply error_reply(int status, std::string message) {
+  kelt::Json body = kelt::Json::object();
+  body["error"] = std::move(message);
+  return Reply{status, std::move(body)};
+}
+
+Reply message_reply(std::string message) {
+  kelt::Json body = kelt::Json::object();
+  body["message"] = std::move(message);
+  return Reply{200, std::move(body)};
+}
+
+Reply internal_error(std::string_view what) {
+  log_line("internal error: " + std::string(what));
+  return error_reply(500, "Error interno del servicio. Inténtalo de nuevo.");
+}
+
+Step<kelt::Json> json_object_body(const httplib::Request& request) {
+  if (request.body.size() > kMaxBodyBytes) {
+    return std::unexpected(error_reply(400, "El cuerpo de la petición es demasiado grande (máximo 8 MiB)."));
+  }
+  auto body = kelt::Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
+  if (body.is_discarded()) return std::unexpected(error_reply(400, "El cuerpo de la petición no es JSON válido."));
+  if (!body.is_object()) return std::unexpected(error_reply(400, "El cuerpo de la petición debe ser un objeto JSON."));
+  return body;
+}
+
+namespace {
+
+Step<std::string> text_member(const kelt::Json& body, const char* key, size_t max_bytes, bool trimmed) {
+  const auto found = body.find(key);
+  if (found == body.end() || found->is_null()) {
+    return std::unexpected(error_reply(400, "Falta el campo \"" + std::string(key) + "\"."));
+  }
+  if (!found->is_string()) return std::unexpected(error_reply(400, "El campo \"" + std::string(key) + "\" debe ser texto."));
+  std::string value = found->get<std::string>();
+  if (trimmed) {
+    const auto first = value.find_first_not_of(" \t\r\n");
+    value = first == std::string::npos ? "" : value.substr(first, value.find_last_not_of(" \t\r\n") - first + 1);
+  }
+  if (value.empty()) return std::unexpected(error_reply(400, "Falta el campo \"" + std::string(key) + "\"."));
+  if (value.size() > max_bytes) {
+    return std::unexpected(error_reply(400, "El campo \"" + std::string(key) + "\" es demasiado largo."));
+  }
+  return value;
+}
+
+bool loopback_page(std::string_view origin, std::string_view scheme, std::string_view host) {
+  const std::string prefix = std::string(scheme) + "://" + std::string(host);
+  if (!origin.starts_with(prefix)) return false;
+  auto rest = origin.substr(prefix.size());
+  if (rest.empty()) return true;
+  if (rest.front() != ':' || rest.size() < 2 || rest.size() > 6) return false;
+  for (char c : rest.substr(1)) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Step<std::string> required_text(const kelt::Json& body, const char* key, size_t max_bytes) {
+  return text_member(body, key, max_bytes, true);
+}
+
+Step<std::string> required_raw_text(const kelt::Json& body, const char* key, size_t max_bytes) {
+  return text_member(body, key, max_bytes, false);
+}
+
+bool origin_allowed(std::string_view origin) {
+  return origin == "app://localhost" || loopback_page(origin, "http", "127.0.0.1") ||
+         loopback_page(origin, "https", "127.0.0.1") || loopback_page(origin, "http", "localhost");
+}
+
+void send_reply(httplib::Response& response, const Reply& reply) {
+  response.status = reply.status;
+  response.set_content(reply.body.dump(-1, ' ', false, kelt::Json::error_handler_t::replace),
+                       "application/json; charset=utf-8");
+}
+
+}  // namespace companion

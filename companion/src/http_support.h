@@ -1,0 +1,48 @@
+#pragma once
+#include <httplib.h>
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "common/json.h"
+#include "utc_time.h"
+
+namespace companion {
+
+// What a handler answers: a status and a JSON body.
+struct Reply {
+  int status = 200;
+  kelt::Json body;
+};
+
+Reply json_reply(int status, kelt::Json body);
+Reply error_reply(int status, std::string message);
+Reply message_reply(std::string message);
+// The answer to a failure of our own (database, mail): logged, never shown in detail.
+Reply internal_error(std::string_view what);
+
+template <class T>
+using Step = std::expected<T, Reply>;
+
+inline constexpr size_t kMaxBodyBytes = 8 * 1024 * 1024;
+
+// The request body as a JSON object, or a 400 answer saying what is wrong with it.
+Step<kelt::Json> json_object_body(const httplib::Request& request);
+// A string member, trimmed, non-empty and at most `max_bytes` long.
+Step<std::string> required_text(const kelt::Json& body, const char* key, size_t max_bytes);
+// A string member taken exactly as sent (passwords), non-empty and at most `max_bytes` long.
+Step<std::string> required_raw_text(const kelt::Json& body, const char* key, size_t max_bytes);
+
+// The interface's origins: the desktop window, and loopback pages (served mode, dev server).
+bool origin_allowed(std::string_view origin);
+
+void send_reply(httplib::Response& response, const Reply& reply);
+
+}  // namespace companion
+
+// Early return of a handler's failure answer.
+#define COMPANION_TRY(var, expr)                          \
+  auto var##_step_ = (expr);                              \
+  if (!var##_step_) return std::move(var##_step_.error()); \
+  auto var = std::move(*var##_step_)

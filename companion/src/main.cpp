@@ -1,0 +1,125 @@
+#include <curl/curl.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "attempt_limiter.h"
+#include "database.h"
+#include "listen_backlog.h"
+#include "log.h"
+#include "mailer.h"
+#include "migrations.h"
+#include "options.h"
+#include "secrets.h"
+#include "server.h"
+
+namespace {
+
+using namespace companion;
+
+constexpr int kAccountFailuresBeforeLock = 5;
+constexpr int kAddressFailuresBeforeLock = 20;
+constexpr std::chrono::minutes kLockWindow{15};
+
+kelt::Expected<void> make_private_dir(const std::filesystem::path& dir) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) return kelt::fail("cannot create " + dir.string() + ": " + error.message());
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_all, error);
+  return {};
+}
+
+bool is_loopback(const std::string& host) {
+  return host == "127.0.0.1" || host == "localhost" || host == "::1" || host.starts_with("127.");
+}
+
+int run(const Options& options) {
+  if (auto ready = init_secrets(); !ready) {
+    std::cerr << "kelt-companion: " << ready.error() << "\n";
+    return 1;
+  }
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  const auto outbox = options.data_dir / "outbox";
+  for (const auto& dir : {options.data_dir, outbox}) {
+    if (auto made = make_private_dir(dir); !made) {
+      std::cerr << "kelt-companion: " << made.error() << "\n";
+      return 1;
+    }
+  }
+  auto db = Database::open(options.data_dir / "companion.db");
+  if (!db) {
+    std::cerr << "kelt-companion: " << db.error() << "\n";
+    return 1;
+  }
+  Mailer mailer(options.mail, outbox);
+  PasswordHasher hasher(options.hash_ops, options.hash_mem_kib * 1024,
+                        std::max<std::ptrdiff_t>(1, std::thread::hardware_concurrency()));
+  AttemptLimiter account_attempts(kAccountFailuresBeforeLock, kLockWindow);
+  AttemptLimiter address_attempts(kAddressFailuresBeforeLock, kLockWindow);
+  Services services{**db, mailer, hasher, account_attempts, address_attempts};
+  auto server = make_server(services, options.threads);
+
+  int port = options.port;
+  if (port == 0) {
+    port = server->bind_to_any_port(options.host);
+  } else if (!server->bind_to_port(options.host, port)) {
+    port = -1;
+  }
+  if (port < 0) {
+    std::cerr << "kelt-companion: cannot listen on " << options.host << ":" << options.port << "\n";
+    return 1;
+  }
+  widen_listen_backlog(port);
+
+  // SIGINT and SIGTERM end the service cleanly; they were blocked before any thread started.
+  std::thread stopper([&server] {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    int received = 0;
+    sigwait(&signals, &received);
+    server->stop();
+  });
+  stopper.detach();
+
+  log_line("database " + (options.data_dir / "companion.db").string() + " (schema " +
+           std::to_string(latest_schema_version()) + ")");
+  log_line(options.mail.smtp_url.empty() ? "mail goes to the outbox " + outbox.string() : std::string("mail goes by SMTP"));
+  if (!is_loopback(options.host)) log_line("warning: listening beyond this machine over plain HTTP");
+  std::printf("kelt-companion listening on http://%s:%d\n", options.host.c_str(), port);
+  std::fflush(stdout);
+  const bool clean = server->listen_after_bind();
+  log_line("stopped");
+  return clean ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  auto options = companion::parse_options(argc, argv, [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string(value);
+  });
+  if (!options) {
+    std::cerr << "kelt-companion: " << options.error() << "\n";
+    return 2;
+  }
+  if (options->show_help) {
+    std::cout << companion::usage_text();
+    return 0;
+  }
+  return run(*options);
+}

@@ -1,0 +1,92 @@
+#include "migrations.h"
+
+#include <array>
+
+namespace companion {
+namespace {
+
+// Append only: a released step never changes, a new need is a new step.
+constexpr std::array<const char*, 1> kSteps = {
+    // 1: accounts, sessions, one-time codes, chats, memory, scheduled tasks.
+    R"sql(
+CREATE TABLE users (
+  id INTEGER PRIMARY KEY,
+  email TEXT NOT NULL,
+  email_key TEXT NOT NULL UNIQUE,
+  password_hash TEXT NOT NULL,
+  first_name TEXT NOT NULL,
+  last_name TEXT NOT NULL,
+  pseudonym TEXT NOT NULL,
+  role TEXT NOT NULL,
+  verified INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL
+);
+CREATE TABLE sessions (
+  token_hash TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  created_at INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL
+);
+CREATE INDEX sessions_by_user ON sessions(user_id);
+CREATE TABLE codes (
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  purpose TEXT NOT NULL,
+  code_hash TEXT NOT NULL,
+  new_email TEXT,
+  expires_at INTEGER NOT NULL,
+  PRIMARY KEY (user_id, purpose)
+);
+CREATE TABLE chats (
+  id TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  title TEXT NOT NULL,
+  tags TEXT NOT NULL DEFAULT '[]',
+  messages TEXT NOT NULL DEFAULT '[]',
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL
+);
+CREATE INDEX chats_by_user ON chats(user_id, updated_at);
+CREATE TABLE memories (
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  key_fact TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX memories_by_user ON memories(user_id);
+CREATE TABLE tasks (
+  id TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  description TEXT NOT NULL,
+  cron_expression TEXT NOT NULL,
+  agent_type TEXT NOT NULL,
+  status TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX tasks_by_user ON tasks(user_id, created_at);
+)sql",
+};
+
+}  // namespace
+
+int latest_schema_version() { return static_cast<int>(kSteps.size()); }
+
+kelt::Expected<void> apply_migrations(Connection& connection) {
+  KELT_TRY(rows, connection.query("PRAGMA user_version"));
+  const auto current = rows.empty() ? 0 : rows.front().integer(0);
+  if (current > latest_schema_version()) {
+    return kelt::fail("the database was written by a newer kelt-companion (schema " +
+                      std::to_string(current) + ")");
+  }
+  for (auto step = current; step < latest_schema_version(); ++step) {
+    const std::string script = std::string("BEGIN IMMEDIATE;\n") + kSteps[step] +
+                               "\nPRAGMA user_version = " + std::to_string(step + 1) + ";\nCOMMIT;";
+    if (auto applied = connection.exec_script(script); !applied) {
+      (void)connection.exec_script("ROLLBACK");
+      return kelt::fail("migration " + std::to_string(step + 1) + " failed: " + applied.error());
+    }
+  }
+  return {};
+}
+
+}  // namespace companion

@@ -1,0 +1,127 @@
+#include "options.h"
+
+#include <charconv>
+#include <map>
+
+namespace companion {
+namespace {
+
+struct Setting {
+  const char* flag;
+  const char* variable;
+  const char* help;
+};
+
+constexpr Setting kSettings[] = {
+    {"--host", "KELT_COMPANION_HOST", "address to listen on (default 127.0.0.1)"},
+    {"--port", "KELT_COMPANION_PORT", "port to listen on (default 3001; 0 picks a free port)"},
+    {"--data-dir", "KELT_COMPANION_DATA_DIR",
+     "data folder: database and mail outbox (default $XDG_DATA_HOME/kelt-companion)"},
+    {"--threads", "KELT_COMPANION_THREADS", "request threads (default 256)"},
+    {"--smtp-url", "KELT_SMTP_URL",
+     "mail server, e.g. smtps://mail.example.com:465 or smtp://localhost:25 (default: none, mail goes to the outbox)"},
+    {"--smtp-user", "KELT_SMTP_USER", "mail server user name (password only in KELT_SMTP_PASSWORD)"},
+    {"--mail-from", "KELT_MAIL_FROM", "sender of the service's mail (default KELT DUZE <no-reply@localhost>)"},
+    {"--hash-ops", "KELT_COMPANION_HASH_OPS", "Argon2id passes per password hash (default 2)"},
+    {"--hash-mem-kib", "KELT_COMPANION_HASH_MEM_KIB", "Argon2id memory per password hash in KiB (default 65536)"},
+};
+
+kelt::Expected<long long> parse_number(const std::string& name, const std::string& text, long long low, long long high) {
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+    return kelt::fail(name + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                      ", not \"" + text + "\"");
+  }
+  return value;
+}
+
+std::filesystem::path default_data_dir(const Environment& env) {
+  if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty()) return std::filesystem::path(*xdg) / "kelt-companion";
+  if (auto home = env("HOME"); home && !home->empty()) {
+    return std::filesystem::path(*home) / ".local" / "share" / "kelt-companion";
+  }
+  return "kelt-companion-data";
+}
+
+}  // namespace
+
+std::string usage_text() {
+  std::string text =
+      "Usage: kelt-companion [options]\n"
+      "The KELT DUZE companion service: accounts, saved chats, memory and scheduled tasks over HTTP.\n\n"
+      "Options (each also read from the environment variable shown; a flag wins):\n";
+  for (const auto& setting : kSettings) {
+    text += "  " + std::string(setting.flag) + " VALUE";
+    text += std::string(std::max<int>(1, 18 - static_cast<int>(std::string(setting.flag).size())), ' ');
+    text += std::string(setting.help) + "  [" + setting.variable + "]\n";
+  }
+  text += "  --help                  show this text\n";
+  text += "\nEnvironment only: KELT_SMTP_PASSWORD  mail server password\n";
+  return text;
+}
+
+kelt::Expected<Options> parse_options(int argc, const char* const* argv, const Environment& env) {
+  std::map<std::string, std::string> values;
+  for (const auto& setting : kSettings) {
+    if (auto value = env(setting.variable)) values[setting.flag] = *value;
+  }
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      options.show_help = true;
+      return options;
+    }
+    std::string value;
+    bool has_value = false;
+    if (auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+      has_value = true;
+    }
+    bool known = false;
+    for (const auto& setting : kSettings) known = known || arg == setting.flag;
+    if (!known) return kelt::fail("unknown option " + arg + " (see --help)");
+    if (!has_value) {
+      if (i + 1 >= argc) return kelt::fail(arg + " needs a value");
+      value = argv[++i];
+    }
+    values[arg] = value;
+  }
+
+  const auto get = [&](const char* flag) -> const std::string* {
+    auto found = values.find(flag);
+    return found == values.end() ? nullptr : &found->second;
+  };
+  if (auto v = get("--host")) options.host = *v;
+  if (options.host.empty()) return kelt::fail("--host must not be empty");
+  if (auto v = get("--port")) {
+    KELT_TRY(port, parse_number("--port", *v, 0, 65535));
+    options.port = static_cast<int>(port);
+  }
+  options.data_dir = default_data_dir(env);
+  if (auto v = get("--data-dir")) {
+    if (v->empty()) return kelt::fail("--data-dir must not be empty");
+    options.data_dir = *v;
+  }
+  if (auto v = get("--threads")) {
+    KELT_TRY(threads, parse_number("--threads", *v, 1, 4096));
+    options.threads = static_cast<int>(threads);
+  }
+  if (auto v = get("--smtp-url")) options.mail.smtp_url = *v;
+  if (auto v = get("--smtp-user")) options.mail.smtp_user = *v;
+  if (auto v = get("--mail-from")) options.mail.from = *v;
+  if (auto password = env("KELT_SMTP_PASSWORD")) options.mail.smtp_password = *password;
+  if (auto v = get("--hash-ops")) {
+    KELT_TRY(ops, parse_number("--hash-ops", *v, 1, 100));
+    options.hash_ops = static_cast<unsigned long long>(ops);
+  }
+  if (auto v = get("--hash-mem-kib")) {
+    KELT_TRY(mem, parse_number("--hash-mem-kib", *v, 8, 4 * 1024 * 1024));
+    options.hash_mem_kib = static_cast<unsigned long long>(mem);
+  }
+  return options;
+}
+
+}  // namespace companion

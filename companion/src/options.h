@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "common/result.h"
+
+namespace companion {
+
+struct MailSettings {
+  std::string smtp_url;       // empty: messages go to the outbox folder
+  std::string smtp_user;
+  std::string smtp_password;  // from the environment only, never a flag (flags show in `ps`)
+  std::string from = "KELT DUZE <no-reply@localhost>";
+};
+
+struct Options {
+  std::string host = "127.0.0.1";
+  int port = 3001;
+  std::filesystem::path data_dir;
+  int threads = 256;
+  MailSettings mail;
+  unsigned long long hash_ops = 2;         // libsodium's interactive defaults
+  unsigned long long hash_mem_kib = 65536;
+  bool show_help = false;
+};
+
+using Environment = std::function<std::optional<std::string>(const char*)>;
+
+// Flags win over environment variables, which win over the defaults.
+kelt::Expected<Options> parse_options(int argc, const char* const* argv, const Environment& env);
+std::string usage_text();
+
+}  // namespace companion
