@@ -1,0 +1,206 @@
+#include "service_harness.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <regex>
+#include <stdexcept>
+
+namespace companion::testing {
+
+TempDir::TempDir() {
+  std::random_device random;
+  path_ = std::filesystem::temp_directory_path() / ("kelt-companion-test-" + std::to_string(random()) + std::to_string(getpid()));
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+Service::Service(std::filesystem::path data_dir, std::vector<std::string> extra_args)
+    : data_dir_(std::move(data_dir)), extra_args_(std::move(extra_args)) {
+  start();
+}
+
+Service::~Service() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+}
+
+void Service::kill_hard() {
+  ASSERT_GT(pid_, 0);
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+void Service::start() {
+  int out[2];
+  if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+  std::vector<std::string> args = {KELT_COMPANION_BINARY, "--port", "0", "--data-dir", data_dir_.string(),
+                                   "--hash-ops", "1", "--hash-mem-kib", "64", "--threads", "16"};
+  args.insert(args.end(), extra_args_.begin(), extra_args_.end());
+  const std::string log_path = (data_dir_.parent_path() / (data_dir_.filename().string() + ".log")).string();
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    const int log = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    ::dup2(log, STDERR_FILENO);
+    ::close(out[0]);
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string text;
+  const std::regex ready(R"(kelt-companion listening on http://127\.0\.0\.1:(\d+)\n)");
+  std::smatch match;
+  while (!std::regex_search(text, match, ready)) {
+    pollfd waiting{out[0], POLLIN, 0};
+    if (::poll(&waiting, 1, 20000) <= 0) break;
+    char buffer[256];
+    const auto n = ::read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(out[0]);
+  if (!std::regex_search(text, match, ready)) {
+    throw std::runtime_error("kelt-companion did not start: " + text + "\n" + log());
+  }
+  port_ = std::stoi(match[1]);
+}
+
+std::string Service::log() const {
+  std::ifstream file(data_dir_.parent_path() / (data_dir_.filename().string() + ".log"));
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+Answer Service::send(const std::string& method, const std::string& path, const std::string& body,
+                     httplib::Headers headers) {
+  httplib::Client client("127.0.0.1", port_);
+  client.set_read_timeout(30);
+  httplib::Request request;
+  request.method = method;
+  request.path = path;
+  request.headers = std::move(headers);
+  request.body = body;
+  if (!body.empty() && !request.has_header("Content-Type")) request.set_header("Content-Type", "application/json");
+  if (method != "GET" && method != "OPTIONS") request.set_header("Content-Length", std::to_string(body.size()));
+  auto result = client.send(request);
+  Answer answer;
+  if (!result) return answer;
+  answer.status = result->status;
+  answer.headers = result->headers;
+  answer.text = result->body;
+  answer.body = Json::parse(result->body, nullptr, false);
+  return answer;
+}
+
+namespace {
+httplib::Headers bearer(const std::string& token) {
+  if (token.empty()) return {};
+  return {{"Authorization", "Bearer " + token}};
+}
+}  // namespace
+
+Answer Service::get(const std::string& path, const std::string& token) { return send("GET", path, "", bearer(token)); }
+Answer Service::post(const std::string& path, const Json& body, const std::string& token) {
+  return send("POST", path, body.dump(), bearer(token));
+}
+Answer Service::post_text(const std::string& path, const std::string& body, const std::string& token) {
+  return send("POST", path, body, bearer(token));
+}
+Answer Service::put(const std::string& path, const Json& body, const std::string& token) {
+  return send("PUT", path, body.dump(), bearer(token));
+}
+Answer Service::del(const std::string& path, const std::string& token) { return send("DELETE", path, "", bearer(token)); }
+
+std::vector<std::filesystem::path> Service::new_mail() {
+  std::vector<std::filesystem::path> found;
+  for (const auto& entry : std::filesystem::directory_iterator(data_dir_ / "outbox")) {
+    if (entry.path().extension() == ".eml" && !taken_mail_.contains(entry.path().filename().string())) {
+      found.push_back(entry.path());
+    }
+  }
+  return found;
+}
+
+std::string Service::take_code(const std::string& email) {
+  const auto mail = new_mail();
+  EXPECT_EQ(mail.size(), 1u) << "expected one new mail for " << email;
+  if (mail.empty()) return "";
+  taken_mail_.insert(mail.front().filename().string());
+  std::ifstream file(mail.front());
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("To: <" + email + ">"), std::string::npos) << text;
+  std::smatch match;
+  if (!std::regex_search(text, match, std::regex(R"(\n    (\d{6})\r\n)"))) {
+    ADD_FAILURE() << "no code in " << text;
+    return "";
+  }
+  return match[1];
+}
+
+std::string Service::login(const std::string& email, const std::string& password) {
+  auto answer = post("/api/login", {{"email", email}, {"password", password}});
+  EXPECT_EQ(answer.status, 200) << answer.text;
+  return answer.body.value("token", "");
+}
+
+std::string Service::sign_up(const std::string& email, const std::string& password) {
+  auto registered = post("/api/register", {{"email", email},
+                                           {"password", password},
+                                           {"firstName", "Ana"},
+                                           {"lastName", "Pérez"},
+                                           {"pseudonym", "ana"}});
+  EXPECT_EQ(registered.status, 201) << registered.text;
+  auto verified = post("/api/verify-email", {{"email", email}, {"code", take_code(email)}});
+  EXPECT_EQ(verified.status, 200) << verified.text;
+  return login(email, password);
+}
+
+std::vector<std::vector<std::string>> query_database(const std::filesystem::path& data_dir, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::vector<std::vector<std::string>> rows;
+  if (sqlite3_open_v2((data_dir / "companion.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot open the database: " << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return rows;
+  }
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << sqlite3_errmsg(db);
+  } else {
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+      std::vector<std::string> row;
+      for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+        row.emplace_back(text ? text : "");
+      }
+      rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) ADD_FAILURE() << sqlite3_errmsg(db);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return rows;
+}
+
+}  // namespace companion::testing

@@ -1,0 +1,77 @@
+#pragma once
+#include <httplib.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/json.h"
+
+namespace companion::testing {
+
+using kelt::Json;
+
+// A fresh folder under the system's temporary folder, removed at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct Answer {
+  int status = 0;  // 0: no answer at all
+  Json body;
+  httplib::Headers headers;
+  std::string text;
+};
+
+// The real kelt-companion, started on `data_dir` and a free port with cheap password
+// hashing; stopped (SIGTERM) when destroyed.
+class Service {
+ public:
+  explicit Service(std::filesystem::path data_dir, std::vector<std::string> extra_args = {});
+  ~Service();
+  Service(const Service&) = delete;
+
+  void kill_hard();  // SIGKILL, as a crash would
+  void start();
+  int port() const { return port_; }
+  const std::filesystem::path& data_dir() const { return data_dir_; }
+  std::string log() const;
+
+  Answer get(const std::string& path, const std::string& token = "");
+  Answer post(const std::string& path, const Json& body, const std::string& token = "");
+  Answer post_text(const std::string& path, const std::string& body, const std::string& token = "");
+  Answer put(const std::string& path, const Json& body, const std::string& token = "");
+  Answer del(const std::string& path, const std::string& token = "");
+  Answer send(const std::string& method, const std::string& path, const std::string& body,
+              httplib::Headers headers = {});
+
+  // The code of the one mail to `email` that arrived since the last call; fails the test otherwise.
+  std::string take_code(const std::string& email);
+  // Mails in the outbox not yet taken.
+  std::vector<std::filesystem::path> new_mail();
+
+  // Registers, verifies and signs in; answers the session token.
+  std::string sign_up(const std::string& email, const std::string& password = "clave1234");
+  std::string login(const std::string& email, const std::string& password = "clave1234");
+
+ private:
+  std::filesystem::path data_dir_;
+  std::vector<std::string> extra_args_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::set<std::string> taken_mail_;
+};
+
+// Runs one SQL query on the service's database file from outside (the service may be running).
+std::vector<std::vector<std::string>> query_database(const std::filesystem::path& data_dir, const std::string& sql);
+
+}  // namespace companion::testing
