@@ -18,6 +18,8 @@ DEBIAN_PACKAGES=(
   zsh ripgrep xdg-utils gnome-keyring dbus dbus-x11 libsecret-tools
   # interface build and browser tests
   chromium xvfb xauth
+  # the window suite: WebDriver for WebKitGTK, X window queries
+  webkit2gtk-driver x11-utils
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
 )

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The window suite: the real kelt-code window under Xvfb, driven by WebKitWebDriver.
+#   scripts/window-test.sh <build dir>
+# Leaves the window's screenshot in <build dir>/window-test/window.png.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=$(cd "${1:-build}" && pwd)
+BIN="$BUILD/src/main/kelt-code"
+if [ ! -x "$BIN" ]; then
+  echo "window suite: $BIN is not built; skipped"
+  exit 0
+fi
+for tool in Xvfb WebKitWebDriver xwininfo node dbus-run-session; do
+  command -v "$tool" >/dev/null || { echo "window suite: $tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
+done
+
+WORK="$BUILD/window-test"
+rm -rf "$WORK"
+mkdir -p "$WORK"
+
+# A display of our own, whatever the caller has.
+for n in $(seq 90 140); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { DISPLAY_NUM=$n; break; }
+done
+Xvfb ":$DISPLAY_NUM" -screen 0 1600x1000x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+trap 'kill "$XVFB_PID" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$DISPLAY_NUM" ] && break; sleep 0.05; done
+export DISPLAY=":$DISPLAY_NUM" GDK_BACKEND=x11
+unset WAYLAND_DISPLAY
+
+echo "window suite: a development server off the loopback host stops start-up with status 101"
+status=0
+KELT_DEV_URL=http://example.com:1420 XDG_DATA_HOME="$WORK/refused" "$BIN" 2>"$WORK/refused.err" || status=$?
+if [ "$status" -ne 101 ] || ! grep -q "cannot build the application configuration" "$WORK/refused.err"; then
+  echo "expected exit 101 with a diagnostic, got $status: $(cat "$WORK/refused.err")" >&2
+  exit 1
+fi
+
+dbus-run-session -- node --test-reporter=spec tests/window/window_suite.mjs "$BIN" "$WORK"
+echo "window suite: screenshot in $WORK/window.png"

@@ -1,0 +1,10 @@
+#pragma once
+#include "main/app_config.h"
+#include "main/resources.h"
+
+namespace kelt {
+
+// Opens window `main` and runs the GTK main loop until it closes; answers the exit status.
+int run_desktop(const AppConfig& config, const ResourceStore& resources);
+
+}  // namespace kelt

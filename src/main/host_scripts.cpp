@@ -1,0 +1,142 @@
+#include "main/host_scripts.h"
+
+namespace kelt {
+
+const std::string& desktop_page_script() {
+  static const std::string script = R"JS((() => {
+  if (window.top !== window || window.__KELT_HOST__) return;
+  const channel = new MessageChannel();
+  const port = channel.port1;
+  const pending = new Map();
+  const handlers = new Map();
+  let nextId = 1;
+  port.onmessage = (e) => {
+    const m = e.data;
+    if (m.t === 'r') {
+      const call = pending.get(m.id);
+      if (!call) return;
+      pending.delete(m.id);
+      let answer;
+      try { answer = JSON.parse(m.body); } catch (err) { call.reject(String(err)); return; }
+      if (answer.ok) call.resolve(answer.value); else call.reject(answer.error);
+    } else if (m.t === 'e') {
+      const set = handlers.get(m.channel);
+      if (!set) return;
+      const msg = JSON.parse(m.body);
+      for (const h of [...set]) { try { h(msg); } catch (err) { console.error(err); } }
+    }
+  };
+  window.postMessage({ __keltBridge: 1 }, '*', [channel.port2]);
+  const invoke = (cmd, args) => new Promise((resolve, reject) => {
+    const id = nextId++;
+    pending.set(id, { resolve, reject });
+    port.postMessage({ id, body: JSON.stringify({ cmd: String(cmd), args: args ?? {} }) });
+  });
+  const onEvent = (channelId, handler) => {
+    if (!handlers.has(channelId)) handlers.set(channelId, new Set());
+    handlers.get(channelId).add(handler);
+    return () => { const set = handlers.get(channelId); if (set) { set.delete(handler); if (!set.size) handlers.delete(channelId); } };
+  };
+  Object.defineProperty(window, '__KELT_HOST__', {
+    value: Object.freeze({ mode: 'desktop', invoke, onEvent }),
+    writable: false, configurable: false, enumerable: false,
+  });
+})();)JS";
+  return script;
+}
+
+std::string desktop_relay_script(std::string_view origin) {
+  std::string quoted = "\"";
+  for (char c : origin) {
+    if (c == '"' || c == '\\') quoted.push_back('\\');
+    quoted.push_back(c);
+  }
+  quoted.push_back('"');
+  return "const __keltOrigin = " + quoted + ";\n" + R"JS((() => {
+  if (window.top !== window || location.origin !== __keltOrigin) return;
+  const handler = window.webkit.messageHandlers.kelt;
+  let port = null;
+  window.addEventListener('message', (e) => {
+    if (port || e.source !== window || !e.data || e.data.__keltBridge !== 1 || e.ports.length !== 1) return;
+    e.stopImmediatePropagation();
+    port = e.ports[0];
+    port.onmessage = (m) => {
+      const { id, body } = m.data;
+      handler.postMessage(body).then(
+        (answer) => port.postMessage({ t: 'r', id, body: answer }),
+        (err) => port.postMessage({ t: 'r', id, body: JSON.stringify({ ok: false, error: String(err && err.message || err) }) }));
+    };
+  }, true);
+  globalThis.__keltDeliver = (channel, body) => { if (port) port.postMessage({ t: 'e', channel, body }); };
+})();)JS";
+}
+
+const std::string& served_host_script() {
+  static const std::string script = R"JS((() => {
+  if (window.__KELT_HOST__) return;
+  const client = (crypto.randomUUID ? crypto.randomUUID() : String(Math.random()).slice(2) + String(Date.now()));
+  const handlers = new Map();
+  let source = null;
+  const listen = () => {
+    if (source) return;
+    source = new EventSource('/__kelt/events?client=' + encodeURIComponent(client));
+    source.onmessage = (e) => {
+      const m = JSON.parse(e.data);
+      const set = handlers.get(m.channel);
+      if (!set) return;
+      for (const h of [...set]) { try { h({ event: m.event, payload: m.payload }); } catch (err) { console.error(err); } }
+    };
+  };
+  const openable = (url) => /^(https?|mailto|tel):/i.test(String(url));
+  const invoke = async (cmd, args) => {
+    if (cmd === 'plugin:opener|open_url') {
+      const url = args && args.url;
+      if (!openable(url)) throw 'URL not allowed: only http, https, mailto and tel addresses can be opened';
+      window.open(url, '_blank', 'noopener,noreferrer');
+      return null;
+    }
+    if (cmd === 'plugin:shell|spawn') listen();
+    let response;
+    try {
+      response = await fetch('/__kelt/invoke', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Kelt-Client': client },
+        body: JSON.stringify({ cmd: String(cmd), args: args ?? {} }),
+        credentials: 'same-origin',
+      });
+    } catch (err) { throw 'kelt-code is not answering: ' + String(err && err.message || err); }
+    if (!response.ok) throw 'kelt-code refused the call (HTTP ' + response.status + ')';
+    const answer = await response.json();
+    if (answer.ok) return answer.value;
+    throw answer.error;
+  };
+  const onEvent = (channel, handler) => {
+    listen();
+    if (!handlers.has(channel)) handlers.set(channel, new Set());
+    handlers.get(channel).add(handler);
+    return () => { const set = handlers.get(channel); if (set) { set.delete(handler); if (!set.size) handlers.delete(channel); } };
+  };
+  Object.defineProperty(window, '__KELT_HOST__', {
+    value: Object.freeze({ mode: 'served', invoke, onEvent }),
+    writable: false, configurable: false, enumerable: false,
+  });
+})();
+)JS";
+  return script;
+}
+
+std::string with_served_host_script(std::string_view html) {
+  static constexpr std::string_view tag = "<script src=\"/__kelt/host.js\"></script>";
+  std::string out(html);
+  // Right after <head ...>, else before the first script, else at the very start.
+  size_t at = std::string::npos;
+  if (const auto head = out.find("<head"); head != std::string::npos) {
+    if (const auto close = out.find('>', head); close != std::string::npos) at = close + 1;
+  }
+  if (at == std::string::npos) at = out.find("<script");
+  if (at == std::string::npos) at = 0;
+  out.insert(at, tag);
+  return out;
+}
+
+}  // namespace kelt

@@ -1,0 +1,24 @@
+#pragma once
+// The scripts that give the interface window.__KELT_HOST__.
+#include <string>
+#include <string_view>
+
+namespace kelt {
+
+// Script world of the window's relay; only our own scripts ever run in it.
+inline constexpr const char* kRelayWorld = "kelt-bridge";
+// Name of the script message handler, registered in the relay world only.
+inline constexpr const char* kMessageHandler = "kelt";
+
+// Page world of the window's top document: defines __KELT_HOST__ and hands a private
+// message port to the relay.
+const std::string& desktop_page_script();
+// Relay world of the window's top document: accepts that one port, and only on `origin`.
+std::string desktop_relay_script(std::string_view origin);
+
+// Served mode: /__kelt/host.js, talking to the same origin over HTTP and server-sent events.
+const std::string& served_host_script();
+// Puts the served host script ahead of every other script of the entry page.
+std::string with_served_host_script(std::string_view index_html);
+
+}  // namespace kelt

@@ -1,0 +1,62 @@
+#include "main/served_mode.h"
+
+#include <glib-unix.h>
+#include <glib.h>
+
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "main/background_pool.h"
+#include "main/bridge.h"
+#include "main/event_loop.h"
+#include "main/served_events.h"
+#include "main/served_server.h"
+#include "main/shell_service.h"
+#include "process/child_process.h"
+
+namespace kelt {
+
+int run_served(const ResourceStore& resources, int port) {
+  GMainLoop* main_loop = g_main_loop_new(nullptr, FALSE);
+  EventLoop loop;
+  BackgroundPool pool(4);
+  Bridge bridge(loop, pool);
+  ServedEvents events;
+  auto children = std::make_unique<ChildProcesses>();
+  install_shell_services(bridge, *children, [&events](const Caller& caller, long long channel, Json message) {
+    events.publish(caller.client, channel, message);
+  });
+  bridge.add_service("plugin:dialog|open", [](const Json&, const Caller&, Reply reply) {
+    reply(fail("the folder chooser is only available in the desktop window"));
+  });
+  bridge.add_service("plugin:opener|open_url", [](const Json&, const Caller&, Reply reply) {
+    reply(fail("links open in the browser in served mode"));
+  });
+
+  ServedServer server(bridge, resources, events);
+  if (auto bound = server.bind(port); !bound) {
+    std::cerr << "kelt-code: " << bound.error() << '\n';
+    return 1;
+  }
+  std::cout << "kelt-code serving the interface; open " << server.start_url() << std::endl;
+
+  for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    g_unix_signal_add(signal, +[](gpointer l) {
+      g_main_loop_quit(static_cast<GMainLoop*>(l));
+      return gboolean(G_SOURCE_REMOVE);
+    }, main_loop);
+
+  std::thread http([&] {
+    server.listen();
+    loop.post([main_loop] { g_main_loop_quit(main_loop); });
+  });
+  g_main_loop_run(main_loop);
+  server.stop();
+  http.join();
+  children.reset();
+  g_main_loop_unref(main_loop);
+  return 0;
+}
+
+}  // namespace kelt

@@ -1,0 +1,47 @@
+#pragma once
+// Served mode's HTTP side: the interface's files and the bridge for a browser on 127.0.0.1.
+#include <memory>
+#include <string>
+
+#include "common/result.h"
+#include "main/bridge.h"
+#include "main/resources.h"
+#include "main/served_auth.h"
+#include "main/served_events.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace kelt {
+
+inline constexpr int kDefaultServedPort = 1430;
+
+class ServedServer {
+ public:
+  // `secret` empty: a fresh random one.
+  ServedServer(Bridge& bridge, const ResourceStore& resources, ServedEvents& events, std::string secret = {});
+  ~ServedServer();
+
+  // Binds 127.0.0.1:`port` (0: any free port); answers the port bound.
+  Expected<int> bind(int port);
+  // Serves until stop(); call after bind().
+  void listen();
+  void stop();
+
+  // The address to open first: it carries the one-time secret.
+  std::string start_url() const;
+  int port() const { return port_; }
+
+ private:
+  void routes();
+  Bridge& bridge_;
+  const ResourceStore& resources_;
+  ServedEvents& events_;
+  std::string secret_;
+  int port_ = 0;
+  std::unique_ptr<ServedAuth> auth_;
+  std::unique_ptr<httplib::Server> server_;
+};
+
+}  // namespace kelt

@@ -1,0 +1,48 @@
+#include "main/uri_scheme.h"
+
+#include <libsoup/soup.h>
+
+#include <string>
+
+#include "main/content_security_policy.h"
+
+namespace kelt {
+namespace {
+
+void respond(WebKitURISchemeRequest* request, const std::string* body, const char* content_type, int status) {
+  // The body outlives the stream: resources are cached for the life of the program.
+  GInputStream* stream = g_memory_input_stream_new_from_data(body->data(), gssize(body->size()), nullptr);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(body->size()));
+  webkit_uri_scheme_response_set_status(response, guint(status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response, content_type);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", content_security_policy().c_str());
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "app://localhost");
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
+  const auto* resources = static_cast<const ResourceStore*>(user_data);
+  static const std::string not_found = "Not found\n";
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  // Only our own host; app://anything-else does not exist.
+  if (!g_str_has_prefix(uri, "app://localhost/")) return respond(request, &not_found, "text/plain", 404);
+  auto resource = resources->find(webkit_uri_scheme_request_get_path(request));
+  if (!resource) return respond(request, &not_found, "text/plain", 404);
+  respond(request, resource->body.get(), std::string(resource->content_type).c_str(), 200);
+}
+
+}  // namespace
+
+void register_app_scheme(WebKitWebContext* context, const ResourceStore& resources) {
+  webkit_web_context_register_uri_scheme(context, "app", on_request, const_cast<ResourceStore*>(&resources), nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "app");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");
+}
+
+}  // namespace kelt
