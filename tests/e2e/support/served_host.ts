@@ -55,17 +55,18 @@ async function stopChild(child: ChildProcess): Promise<void> {
 }
 
 /**
- * Points the interface at a companion by writing its address into the entry page's setting as
- * the page arrives (for hosts whose entry page is compiled in).
+ * Points the interface at a companion by writing its address into the entry page's setting
+ * before the interface's script runs (for hosts whose entry page is compiled in). The page is
+ * not rewritten in transit: Chromium counts a substituted document as outside the loopback
+ * address space and would then refuse its calls to the companion.
  */
 export async function pointAtCompanion(target: Page | BrowserContext, companionUrl: string): Promise<void> {
-  await target.route('**/*', async (route) => {
-    if (route.request().resourceType() !== 'document') return route.fallback();
-    const response = await route.fetch();
-    const html = (await response.text()).replace(
-      /<meta name="kelt-companion-url" content="[^"]*"\s*\/?>/,
-      `<meta name="kelt-companion-url" content="${companionUrl}" />`,
-    );
-    await route.fulfill({ response, body: html });
-  });
+  await target.addInitScript((url: string) => {
+    // The document turns "interactive" after parsing and before deferred module scripts run.
+    document.addEventListener('readystatechange', () => {
+      if (document.readyState !== 'interactive') return;
+      const meta = document.querySelector('meta[name="kelt-companion-url"]');
+      if (meta) meta.setAttribute('content', url);
+    });
+  }, companionUrl);
 }
