@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -91,7 +92,11 @@ class TreeWalk {
     queue_.push_back(std::move(first));
     const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
     std::vector<std::jthread> helpers;
-    for (unsigned i = 1; i < cores; ++i) helpers.emplace_back([this] { work(); });
+    try {
+      for (unsigned i = 1; i < cores; ++i) helpers.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      // No thread to spare: the threads we have (at least this one) finish the walk.
+    }
     work();
   }
 

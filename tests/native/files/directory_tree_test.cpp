@@ -1,6 +1,7 @@
 #include "files/directory_tree.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <vector>
 
@@ -173,6 +174,30 @@ TEST(DirectoryTree, WideTreeKeepsSortedOrderAtEveryLevel) {
       EXPECT_EQ(names(child["children"]), (std::vector<std::string>{"f.txt"}));
     }
   }
+}
+
+TEST(DirectoryTree, UnreadableSubFolderIsListedEmpty) {
+  TempFolder t;
+  t.write("locked/secret.txt", "");
+  t.write("open/visible.txt", "");
+  chmod(t.root().c_str(), 0755);
+  chmod((t / "locked").c_str(), 0);
+  // Permissions do not bind root, so the listing runs as an ordinary user there.
+  const auto check = [&] {
+    const auto result = kelt::get_directory_tree(t.root(), std::nullopt);
+    return result && names(*result) == std::vector<std::string>{"locked", "open"} && (*result)[0]["is_dir"] &&
+           (*result)[0]["children"].empty() && names((*result)[1]["children"]) == std::vector<std::string>{"visible.txt"};
+  };
+  if (geteuid() != 0) {
+    EXPECT_TRUE(check());
+  } else {
+    const pid_t child = fork();
+    if (child == 0) _exit(setgid(65534) == 0 && setuid(65534) == 0 && check() ? 0 : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  chmod((t / "locked").c_str(), 0755);
 }
 
 TEST(ReadDirRecursive, AppendsToTheList) {
