@@ -18,6 +18,15 @@ std::optional<std::string> resource_path(std::string_view url_path) {
   return std::string(url_path);
 }
 
+namespace {
+
+bool is_route(std::string_view path) {
+  const auto last = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+  return last.find('.') == std::string_view::npos;
+}
+
+}  // namespace
+
 ResourceStore::ResourceStore(std::span<const EmbeddedFile> files) : files_(files) {}
 
 bool ResourceStore::contains(std::string_view relative_path) const {
@@ -32,17 +41,20 @@ std::optional<Resource> ResourceStore::find(std::string_view url_path) const {
   const EmbeddedFile* file = nullptr;
   for (const auto& f : files_)
     if (f.path == *path) file = &f;
+  if (!file && is_route(*path))
+    for (const auto& f : files_)
+      if (f.path == "index.html") file = &f;
   if (!file) return std::nullopt;
   std::lock_guard lock(mutex_);
-  if (auto hit = cache_.find(*path); hit != cache_.end()) return Resource{file->content_type, hit->second};
+  if (auto hit = cache_.find(file->path); hit != cache_.end()) return Resource{file->path, file->content_type, hit->second};
   auto body = std::make_shared<std::string>(file->original_size, '\0');
   size_t decoded = body->size();
   if (BrotliDecoderDecompress(file->size, file->data, &decoded, reinterpret_cast<uint8_t*>(body->data())) !=
           BROTLI_DECODER_RESULT_SUCCESS ||
       decoded != file->original_size)
     return std::nullopt;
-  cache_.emplace(*path, body);
-  return Resource{file->content_type, body};
+  cache_.emplace(std::string(file->path), body);
+  return Resource{file->path, file->content_type, body};
 }
 
 }  // namespace kelt

@@ -23,6 +23,7 @@ struct EmbeddedFile {
 std::span<const EmbeddedFile> embedded_files();
 
 struct Resource {
+  std::string_view path;  // the file that answers, relative to the interface root
   std::string_view content_type;
   std::shared_ptr<const std::string> body;
 };
@@ -32,6 +33,8 @@ class ResourceStore {
   explicit ResourceStore(std::span<const EmbeddedFile> files);
 
   // `url_path` as requested ("/", "/index.html", "/assets/x.js?v=1"); nullopt when unknown.
+  // An unknown path whose last part has no extension is one of the interface's own routes
+  // ("/login") and gets the entry page, so that a reload lands where it was.
   std::optional<Resource> find(std::string_view url_path) const;
   bool contains(std::string_view relative_path) const;
 

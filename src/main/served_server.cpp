@@ -144,7 +144,7 @@ void ServedServer::routes() {
       return res.set_content("Not found\n", "text/plain; charset=utf-8");
     }
     security_headers(res);
-    if (resource_path(req.path) == "index.html")
+    if (resource->path == "index.html")
       return res.set_content(with_served_host_script(*resource->body), std::string(resource->content_type).c_str());
     res.set_content(*resource->body, std::string(resource->content_type).c_str());
   });

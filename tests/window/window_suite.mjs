@@ -194,11 +194,12 @@ test('links for a new window go to the desktop handler, only for web, mail and p
       a.style = 'display:block;position:fixed;left:10px;top:' + (10 + 30 * ['web','file','ftp'].indexOf(id)) + 'px;z-index:99999;font-size:20px';
       document.body.appendChild(a);
     }`);
+  const before = await wd.url();
   for (const id of ['file', 'ftp', 'web']) await wd.click(await wd.find('#link-' + id));
   for (let i = 0; i < 200 && !existsSync(opened); i++) await new Promise((r) => setTimeout(r, 50));
   await new Promise((r) => setTimeout(r, 300));
   assert.deepEqual(readFileSync(opened, 'utf8').trim().split('\n'), ['https://example.com/abierto']);
-  assert.equal(await wd.url(), 'app://localhost/index.html');
+  assert.equal(await wd.url(), before);
   await wd.execute(`for (const a of document.querySelectorAll('[id^=link-]')) a.remove();`);
 });
 

@@ -1,0 +1,71 @@
+// Small rules of the host: resource paths, the development server switch, openable links,
+// where the served host script goes.
+#include <gtest/gtest.h>
+
+#include "main/app_config.h"
+#include "main/host_scripts.h"
+#include "main/opener.h"
+#include "main/resources.h"
+
+namespace kelt {
+namespace {
+
+TEST(ResourcePath, MapsRequestsToFilesAndRefusesClimbing) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"/", "index.html"},           {"", "index.html"},
+      {"/index.html", "index.html"}, {"/assets/a.js?v=2#x", "assets/a.js"},
+      {"/../etc/passwd", {}},        {"/assets/../index.html", {}},
+      {"/assets//a.js", {}},         {"/a/./b", {}},
+      {"/%2e%2e/x", {}},             {"/docs/", {}},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(resource_path(in), out) << in;
+}
+
+TEST(DevServer, OnlyPlainHttpOnTheLoopbackHostWithAPort) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"http://127.0.0.1:1420", "http://127.0.0.1:1420"},
+      {"http://localhost:1420/", "http://localhost:1420"},
+      {"http://127.0.0.1:1420/index.html?x", "http://127.0.0.1:1420"},
+      {"https://127.0.0.1:1420", {}},
+      {"http://example.com:1420", {}},
+      {"http://127.0.0.1.example.com:1420", {}},
+      {"http://127.0.0.1", {}},
+      {"http://127.0.0.1:0", {}},
+      {"http://127.0.0.1:99999", {}},
+      {"http://user@127.0.0.1:1420", {}},
+  };
+  for (const auto& [in, out] : cases) {
+    auto origin = loopback_dev_origin(in);
+    EXPECT_EQ(origin ? std::optional(*origin) : std::nullopt, out) << in;
+  }
+}
+
+TEST(Opener, OnlyWebMailAndPhoneLinks) {
+  for (const char* ok : {"https://example.com", "HTTP://x", "mailto:a@b.c", "tel:+34123"})
+    EXPECT_TRUE(is_openable_url(ok)) << ok;
+  for (const char* no : {"file:///etc/passwd", "javascript:alert(1)", "app://localhost/x", "ftp://x", "https:", "",
+                         "smb://host/share", " https://x"})
+    EXPECT_FALSE(is_openable_url(no)) << no;
+  EXPECT_FALSE(open_with_desktop("file:///etc/passwd").has_value());
+}
+
+TEST(ServedHostScript, GoesBeforeEveryOtherScript) {
+  EXPECT_EQ(with_served_host_script("<html><head lang=x><script src=/a.js></script></head>"),
+            "<html><head lang=x><script src=\"/__kelt/host.js\"></script><script src=/a.js></script></head>");
+  EXPECT_EQ(with_served_host_script("<script src=/a.js></script>"),
+            "<script src=\"/__kelt/host.js\"></script><script src=/a.js></script>");
+}
+
+TEST(AppConfig, RefusesAForeignDevelopmentServer) {
+  const ResourceStore none(std::span<const EmbeddedFile>{});
+  auto config = build_app_config(none, "http://192.168.1.2:1420", false);
+  ASSERT_FALSE(config.has_value());
+  EXPECT_FALSE(build_app_config(none, nullptr, false).has_value());  // no index.html compiled in
+  auto dev = build_app_config(none, "http://127.0.0.1:1420", true);
+  ASSERT_TRUE(dev.has_value());
+  EXPECT_EQ(dev->origin, "http://127.0.0.1:1420");
+  EXPECT_TRUE(dev->automation);
+}
+
+}  // namespace
+}  // namespace kelt
