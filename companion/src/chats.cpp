@@ -47,6 +47,11 @@ kelt::Json chat_json(const Row& row, bool with_messages) {
   return chat;
 }
 
+// The history lists the chat touched last first; two writes within one millisecond must
+// still keep their order, so a touch is always later than the user's previous one.
+const std::string kLaterThanAnyOther =
+    "MAX(?, COALESCE((SELECT MAX(updated_at) FROM chats WHERE user_id = ?), 0) + 1)";
+
 const std::string kSelectChat =
     "SELECT id, title, tags, created_at, updated_at, messages FROM chats WHERE id = ? AND user_id = ?";
 
@@ -73,8 +78,9 @@ Reply create_chat(Services& services, const httplib::Request& request) {
   if (!tx) return internal_error(tx.error());
   auto& db = (*tx)->connection();
   auto inserted = db.run(
-      "INSERT INTO chats (id, user_id, title, tags, messages, created_at, updated_at) VALUES (?, ?, ?, '[]', '[]', ?, ?)",
-      {id, session.user.id, title_from(first_message), now, now});
+      "INSERT INTO chats (id, user_id, title, tags, messages, created_at, updated_at) VALUES (?, ?, ?, '[]', '[]', ?, "
+      + kLaterThanAnyOther + ")",
+      {id, session.user.id, title_from(first_message), now, now, session.user.id});
   if (!inserted) return internal_error(inserted.error());
   auto rows = db.query(kSelectChat, {id, session.user.id});
   if (!rows || rows->empty()) return internal_error(rows ? "new chat vanished" : rows.error());
@@ -116,14 +122,16 @@ Reply update_chat(Services& services, const httplib::Request& request) {
   auto& db = (*tx)->connection();
   const auto now = now_ms();
   if (messages) {
-    auto changed = db.run("UPDATE chats SET messages = ?, updated_at = ? WHERE id = ? AND user_id = ?",
-                          {*messages, now, id, session.user.id});
+    auto changed = db.run("UPDATE chats SET messages = ?, updated_at = " + kLaterThanAnyOther +
+                              " WHERE id = ? AND user_id = ?",
+                          {*messages, now, session.user.id, id, session.user.id});
     if (!changed) return internal_error(changed.error());
     if (*changed == 0) return error_reply(404, kChatNotFound);
   }
   if (title) {
-    auto changed = db.run("UPDATE chats SET title = ?, updated_at = ? WHERE id = ? AND user_id = ?",
-                          {*title, now, id, session.user.id});
+    auto changed = db.run("UPDATE chats SET title = ?, updated_at = " + kLaterThanAnyOther +
+                              " WHERE id = ? AND user_id = ?",
+                          {*title, now, session.user.id, id, session.user.id});
     if (!changed) return internal_error(changed.error());
     if (*changed == 0) return error_reply(404, kChatNotFound);
   }

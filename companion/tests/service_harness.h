@@ -30,6 +30,10 @@ struct Answer {
   Json body;
   httplib::Headers headers;
   std::string text;
+  std::string header(const std::string& name) const {
+    auto found = headers.find(name);
+    return found == headers.end() ? "" : found->second;
+  }
 };
 
 // The real kelt-companion, started on `data_dir` and a free port with cheap password
