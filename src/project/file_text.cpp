@@ -29,8 +29,8 @@ constexpr auto kCommonness = make_commonness();
 
 }  // namespace
 
-std::optional<std::string_view> read_whole_file(const char* path, std::string& buffer) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+std::optional<std::string_view> read_whole_file(int folder_fd, const char* path, std::string& buffer) {
+  const int fd = ::openat(folder_fd, path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   if (buffer.size() < kFirstBufferSize) buffer.resize(kFirstBufferSize);
   size_t length = 0;

@@ -7,7 +7,8 @@ namespace kelt::project {
 
 // The whole file in one pass into `buffer`, which is kept and reused by the caller; the view
 // points into it. Nothing when the file cannot be opened or read.
-std::optional<std::string_view> read_whole_file(const char* path, std::string& buffer);
+// `path` is relative to the open folder `folder_fd` (or AT_FDCWD).
+std::optional<std::string_view> read_whole_file(int folder_fd, const char* path, std::string& buffer);
 
 // Gives memory back after an unusually large file, since the buffer outlives the walk.
 void release_if_large(std::string& buffer);

@@ -1,7 +1,11 @@
 #include "project/indexer.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <thread>
 
 #include "common/utf8.h"
 #include "project/file_text.h"
@@ -18,12 +22,11 @@ constexpr std::array<std::string_view, 15> kCodeExtensions = {
     "c", "ts", "js", "py", "rs", "cs", "go", "rb", "kt", "tsx", "jsx", "cpp", "php", "java", "swift"};
 
 struct CodeFile {
-  std::string relative;
+  std::string relative;  // raw bytes below the root
   std::string extension;
-  std::vector<std::string> symbols;
 };
 
-std::optional<CodeFile> inspect(const project::WalkEntry& entry) {
+std::optional<CodeFile> code_file(const project::WalkEntry& entry) {
   if (!entry.is_file()) return std::nullopt;
   const std::string_view relative = entry.relative();
   const size_t slash = relative.rfind('/');
@@ -31,12 +34,41 @@ std::optional<CodeFile> inspect(const project::WalkEntry& entry) {
       project::lower_extension(slash == std::string_view::npos ? relative : relative.substr(slash + 1));
   if (std::find(kCodeExtensions.begin(), kCodeExtensions.end(), extension) == kCodeExtensions.end())
     return std::nullopt;
-  CodeFile file{to_utf8_lossy(relative), std::move(extension), {}};
-  thread_local std::string buffer;
-  if (auto text = project::read_whole_file(entry.path.c_str(), buffer); text && project::is_utf8_text(*text))
-    project::scan_symbols(*text, file.relative, kMaxSymbols, file.symbols);
-  project::release_if_large(buffer);
-  return file;
+  return CodeFile{std::string(relative), std::move(extension)};
+}
+
+// The first 150 declarations in walk order. Files are read in walk order, a batch at a time on
+// both threads, and reading stops once 150 are known: later files cannot change the list.
+std::vector<std::string> first_symbols(const std::string& root, const std::vector<CodeFile>& files,
+                                       const std::vector<std::string>& shown) {
+  std::vector<std::string> symbols;
+  size_t batch = 8;
+  for (size_t start = 0; start < files.size() && symbols.size() < kMaxSymbols; start += batch, batch = std::min<size_t>(batch * 2, 512)) {
+    const size_t end = std::min(files.size(), start + batch);
+    std::vector<std::vector<std::string>> found(end - start);
+    std::atomic<size_t> next{start};
+    auto work = [&] {
+      std::string buffer, path;
+      for (size_t i; (i = next.fetch_add(1)) < end;) {
+        // An empty relative path is the root itself, when the root is a file.
+        path.assign(root);
+        if (!files[i].relative.empty()) path.append(root == "/" ? "" : "/").append(files[i].relative);
+        const auto text = project::read_whole_file(AT_FDCWD, path.c_str(), buffer);
+        if (text && project::is_utf8_text(*text)) project::scan_symbols(*text, shown[i], kMaxSymbols, found[i - start]);
+      }
+    };
+    if (end - start > 1) {
+      std::thread helper(work);
+      work();
+      helper.join();
+    } else {
+      work();
+    }
+    for (auto& list : found)
+      for (auto& s : list)
+        if (symbols.size() < kMaxSymbols) symbols.push_back(std::move(s));
+  }
+  return symbols;
 }
 
 }  // namespace
@@ -46,21 +78,26 @@ Result index_project(const std::string& path) {
   options.max_depth = kMaxDepth;
   options.skip_names = {"node_modules", "target", "dist", "build", "__pycache__", "coverage"};
   options.threads = kThreads;
+  std::string root;  // the root's resolved path, which the walk's entries hang from
   std::vector<CodeFile> files;
-  if (!path.empty()) files = project::collect_in_walk_order<CodeFile>(path, options, inspect);
+  if (!path.empty()) {
+    files = project::collect_in_walk_order<CodeFile>(path, options, [&](const project::WalkEntry& entry) {
+      if (entry.depth == 0) root = entry.path;  // visited first, before any other thread starts
+      return code_file(entry);
+    });
+  }
+  std::vector<std::string> shown;
+  shown.reserve(files.size());
+  for (const auto& f : files) shown.push_back(to_utf8_lossy(f.relative));
+  std::vector<std::string> symbols = first_symbols(root, files, shown);
 
   Json file_list = Json::array();
-  Json symbols = Json::array();
   std::vector<std::pair<std::string, size_t>> counts;  // in order of first appearance
-  for (auto& f : files) {
-    auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == f.extension; });
-    if (it == counts.end()) counts.emplace_back(f.extension, 1);
+  for (size_t i = 0; i < files.size(); ++i) {
+    auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == files[i].extension; });
+    if (it == counts.end()) counts.emplace_back(files[i].extension, 1);
     else ++it->second;
-    for (auto& s : f.symbols) {
-      if (symbols.size() == kMaxSymbols) break;
-      symbols.push_back(std::move(s));
-    }
-    file_list.push_back(std::move(f.relative));
+    file_list.push_back(std::move(shown[i]));
   }
   Json languages = Json::array();
   for (const auto& [ext, count] : counts) languages.push_back(ext + ": " + std::to_string(count) + " archivos");

@@ -1,6 +1,7 @@
 #include "project/project_walk.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -34,19 +35,19 @@ struct FolderJob {
   OrderNode* node;
 };
 
-EntryKind kind_of(const std::string& path, unsigned char d_type) {
+EntryKind kind_of(int folder_fd, const char* name, unsigned char d_type) {
   struct stat st;
   if (d_type == DT_DIR) return EntryKind::Dir;
   if (d_type == DT_REG) return EntryKind::File;
   if (d_type == DT_UNKNOWN) {
-    if (::lstat(path.c_str(), &st) != 0) return EntryKind::Other;
+    if (::fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Other;
     if (S_ISDIR(st.st_mode)) return EntryKind::Dir;
     if (S_ISREG(st.st_mode)) return EntryKind::File;
     if (!S_ISLNK(st.st_mode)) return EntryKind::Other;
   } else if (d_type != DT_LNK) {
     return EntryKind::Other;
   }
-  if (::stat(path.c_str(), &st) != 0) return EntryKind::Other;  // a broken link
+  if (::fstatat(folder_fd, name, &st, 0) != 0) return EntryKind::Other;  // a broken link
   if (S_ISDIR(st.st_mode)) return EntryKind::LinkToDir;
   if (S_ISREG(st.st_mode)) return EntryKind::LinkToFile;
   return EntryKind::Other;
@@ -99,27 +100,26 @@ class Walker {
   }
 
   void read_folder(FolderJob& job, unsigned worker, std::vector<FolderJob>& found) {
-    struct Listed {
-      std::string name;
-      unsigned char type;
-    };
-    std::vector<Listed> listed;
+    DIR* dir = ::opendir(job.path.c_str());
+    if (!dir) return;
+    // Names go into one buffer: a string per entry would cost an allocation each.
+    thread_local std::string names;
+    thread_local std::vector<std::pair<uint32_t, unsigned char>> listed;
+    names.clear();
+    listed.clear();
     FolderIgnoreFiles present;
-    if (DIR* dir = ::opendir(job.path.c_str())) {
-      while (const dirent* e = ::readdir(dir)) {
-        const char* n = e->d_name;
-        if (n[0] == '.') {
-          if (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')) continue;
-          if (std::strcmp(n, ".ignore") == 0) present.dot_ignore = true;
-          else if (std::strcmp(n, ".gitignore") == 0) present.gitignore = true;
-          else if (std::strcmp(n, ".git") == 0) present.git = true;
-        }
-        listed.push_back({n, e->d_type});
+    while (const dirent* e = ::readdir(dir)) {
+      const char* n = e->d_name;
+      if (n[0] == '.') {
+        if (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')) continue;
+        if (std::strcmp(n, ".ignore") == 0) present.dot_ignore = true;
+        else if (std::strcmp(n, ".gitignore") == 0) present.gitignore = true;
+        else if (std::strcmp(n, ".git") == 0) present.git = true;
       }
-      ::closedir(dir);
-    } else {
-      return;
+      listed.emplace_back(uint32_t(names.size()), e->d_type);
+      names.append(n).push_back('\0');
     }
+    const int folder_fd = ::dirfd(dir);
     const std::string base = job.path == "/" ? std::string() : job.path;
     if (present.git) {
       // Only an existing target counts (a dangling ".git" link does not make a repository).
@@ -130,23 +130,26 @@ class Walker {
     const int depth = job.depth + 1;
     const bool enter = options_.max_depth < 0 || depth < options_.max_depth;
     std::string path;
-    for (auto& item : listed) {
-      if (skipped_name(item.name)) continue;
-      path.assign(base).append("/").append(item.name);
-      const EntryKind kind = kind_of(path, item.type);
+    for (const auto& [at, type] : listed) {
+      const char* name = names.c_str() + at;
+      const std::string_view name_view(name);
+      if (skipped_name(name_view)) continue;
+      path.assign(base).append("/").append(name_view);
+      const EntryKind kind = kind_of(folder_fd, name, type);
       const IgnoreVerdict verdict = decide(level.get(), global_ ? &*global_ : nullptr, path,
-                                           path.size() - item.name.size(), kind == EntryKind::Dir);
+                                           path.size() - name_view.size(), kind == EntryKind::Dir);
       if (verdict == IgnoreVerdict::Ignore) continue;
       // Hidden entries stay out unless an ignore file explicitly re-includes them.
-      if (verdict == IgnoreVerdict::None && item.name[0] == '.') continue;
+      if (verdict == IgnoreVerdict::None && name[0] == '.') continue;
       const uint32_t token = next_token();
       auto& child = job.node->children.emplace_back(OrderNode::Child{token, nullptr});
       if (kind == EntryKind::Dir && enter) {
         child.folder = std::make_unique<OrderNode>();
         found.push_back({path, depth, level, child.folder.get()});
       }
-      visit_(WalkEntry{path, relative_at_, kind, depth, token, worker});
+      visit_(WalkEntry{path, relative_at_, kind, depth, token, worker, folder_fd, name});
     }
+    ::closedir(dir);
   }
 
   const WalkOptions& options_;
@@ -190,7 +193,7 @@ std::vector<uint32_t> walk_project(const std::string& root, const WalkOptions& o
   const uint32_t root_token = walker.next_token();
   const EntryKind kind = S_ISDIR(st.st_mode) ? EntryKind::Dir : S_ISREG(st.st_mode) ? EntryKind::File : EntryKind::Other;
   // The root's relative path is empty whatever its name: point past its end.
-  visit(WalkEntry{path, path.size(), kind, 0, root_token, 0});
+  visit(WalkEntry{path, path.size(), kind, 0, root_token, 0, AT_FDCWD, path.c_str()});
   std::vector<uint32_t> order{root_token};
   if (kind != EntryKind::Dir || options.max_depth == 0) return order;
 

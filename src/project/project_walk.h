@@ -25,6 +25,10 @@ struct WalkEntry {
   int depth;
   uint32_t token;   // identifies the entry in the walk order returned by walk_project
   unsigned worker;  // 0 .. threads-1: which thread runs this visit
+  // The open folder holding the entry and the entry's name in it: openat(folder_fd, name) saves
+  // the kernel a walk down the whole path. Valid during the visit only.
+  int folder_fd;
+  const char* name;
 
   std::string_view relative() const { return std::string_view(path).substr(relative_at); }
   bool is_file() const { return kind == EntryKind::File || kind == EntryKind::LinkToFile; }

@@ -14,7 +14,7 @@ Result search_in_project(const std::string& path, const std::string& query) {
       path, options, [&](const project::WalkEntry& entry) -> std::optional<std::string> {
         if (!entry.is_file()) return std::nullopt;
         thread_local std::string buffer;
-        const auto text = project::read_whole_file(entry.path.c_str(), buffer);
+        const auto text = project::read_whole_file(entry.folder_fd, entry.name, buffer);
         // Only text files count: the UTF-8 check runs once the bytes are known to be there.
         const bool hit = text && project::contains_bytes(*text, query) && project::is_utf8_text(*text);
         project::release_if_large(buffer);

@@ -112,6 +112,21 @@ TEST_F(IndexProject, KeepsTheFirst150SymbolsInWalkOrder) {
   EXPECT_EQ(summary["symbols"][149], "def `f50` (" + second + ":50)");
 }
 
+TEST_F(IndexProject, SymbolsFollowTheFileOrderAcrossManyFiles) {
+  for (int d = 0; d < 10; ++d)
+    for (int f = 0; f < 12; ++f)
+      write_file(dir / ("d" + std::to_string(d)) / ("f" + std::to_string(f) + ".go"),
+                 f % 4 == 0 ? "package x\n" : "type Aa struct{}\n\ntype Bb struct{}\n");
+  const Json summary = index_of(dir.path());
+  Json expected = Json::array();
+  for (const std::string file : summary["files"]) {
+    if (file.ends_with("f0.go") || file.ends_with("f4.go") || file.ends_with("f8.go")) continue;
+    for (const auto& [name, line] : {std::pair{"Aa", 1}, std::pair{"Bb", 3}})
+      if (expected.size() < 150) expected.push_back(std::string("type `") + name + "` (" + file + ":" + std::to_string(line) + ")");
+  }
+  EXPECT_EQ(summary["symbols"], expected);
+}
+
 TEST_F(IndexProject, CountsCodeExtensionsInAnyCase) {
   for (const char* name : {"a.TS", "b.ts", "c.Cpp", "d.h", "e.vue", "f.json", "g.md", "Makefile", "h.", "i.tar.gz"})
     write_file(dir / name, "x\n");
