@@ -15,7 +15,7 @@ DEBIAN_PACKAGES=(
   # companion
   libsqlite3-dev libsodium-dev libcurl4-openssl-dev sqlite3
   # programs the commands and tests use
-  zsh ripgrep xdg-utils gnome-keyring dbus dbus-x11 libsecret-tools procps
+  zsh ripgrep hyperfine xdg-utils gnome-keyring dbus dbus-x11 libsecret-tools procps
   # interface build and browser tests
   chromium xvfb xauth
   # the window suite: WebDriver for WebKitGTK, X window queries
