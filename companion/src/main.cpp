@@ -91,7 +91,9 @@ int run(const Options& options) {
            std::to_string(latest_schema_version()) + ")");
   log_line(options.mail.smtp_url.empty() ? "mail goes to the outbox " + outbox.string() : std::string("mail goes by SMTP"));
   if (!is_loopback(options.host)) log_line("warning: listening beyond this machine over plain HTTP");
-  std::printf("kelt-companion listening on http://%s:%d\n", options.host.c_str(), port);
+  const bool ipv6 = options.host.find(':') != std::string::npos;
+  const std::string shown_host = ipv6 ? "[" + options.host + "]" : options.host;
+  std::printf("kelt-companion listening on http://%s:%d\n", shown_host.c_str(), port);
   std::fflush(stdout);
   const bool clean = server->listen_after_bind();
   log_line("stopped");
