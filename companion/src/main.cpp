@@ -1,5 +1,7 @@
 #include <curl/curl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,11 +27,10 @@ constexpr int kAccountFailuresBeforeLock = 5;
 constexpr int kAddressFailuresBeforeLock = 20;
 constexpr std::chrono::minutes kLockWindow{15};
 
-kelt::Expected<void> make_private_dir(const std::filesystem::path& dir) {
+kelt::Expected<void> make_dir(const std::filesystem::path& dir) {
   std::error_code error;
   std::filesystem::create_directories(dir, error);
   if (error) return kelt::fail("cannot create " + dir.string() + ": " + error.message());
-  std::filesystem::permissions(dir, std::filesystem::perms::owner_all, error);
   return {};
 }
 
@@ -45,7 +46,7 @@ int run(const Options& options) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const auto outbox = options.data_dir / "outbox";
   for (const auto& dir : {options.data_dir, outbox}) {
-    if (auto made = make_private_dir(dir); !made) {
+    if (auto made = make_dir(dir); !made) {
       std::cerr << "kelt-companion: " << made.error() << "\n";
       return 1;
     }
@@ -85,7 +86,6 @@ int run(const Options& options) {
     sigwait(&signals, &received);
     server->stop();
   });
-  stopper.detach();
 
   log_line("database " + (options.data_dir / "companion.db").string() + " (schema " +
            std::to_string(latest_schema_version()) + ")");
@@ -96,6 +96,9 @@ int run(const Options& options) {
   std::printf("kelt-companion listening on http://%s:%d\n", shown_host.c_str(), port);
   std::fflush(stdout);
   const bool clean = server->listen_after_bind();
+  // Wake the signal thread if it is still waiting, so that it ends before the server does.
+  ::kill(::getpid(), SIGTERM);
+  stopper.join();
   log_line("stopped");
   return clean ? 0 : 1;
 }
@@ -109,6 +112,8 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // The database holds password hashes and the outbox holds codes: ours alone.
+  ::umask(077);
 
   auto options = companion::parse_options(argc, argv, [](const char* name) -> std::optional<std::string> {
     const char* value = std::getenv(name);
