@@ -4,6 +4,9 @@ ASAN_BUILD ?= build-asan
 GENERATOR  := -G Ninja
 CMAKE_LAUNCHER := -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
 JOBS       ?= $(shell nproc)
+# Cache hits across clones in other folders (CI builds a fresh clone).
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 
 .PHONY: all deps configure build run test test-native test-asan test-ui test-e2e bench fuzz clean
 
