@@ -61,4 +61,25 @@ TEST(ProviderProbe, ClosedPortAndMalformedAddressesAreOffline) {
   }
 }
 
+// A listener whose accept queue is full drops new handshakes, so the connection neither opens
+// nor fails: only the time limit ends the attempt.
+TEST(ProviderProbe, UnansweredHandshakeEndsOfflineAtTheLimit) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  std::vector<int> queued;
+  for (int i = 0; i < 3; ++i) {
+    queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    ::connect(queued.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+  }
+  EXPECT_EQ(probe("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)))["status"], "offline");
+  for (int fd : queued) ::close(fd);
+  ::close(listener);
+}
+
 }  // namespace
