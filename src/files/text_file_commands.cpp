@@ -3,6 +3,7 @@
 #include "common/utf8.h"
 #include "files/file_commands.h"
 #include "files/file_io.h"
+#include "files/os_error.h"
 #include "files/path_parts.h"
 
 namespace kelt {
@@ -43,7 +44,7 @@ std::string replace_all(const std::string& text, const std::string& target, cons
 Result read_file_content(const std::string& path) {
   if (path.empty()) return fail("Ruta vacía");
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (!contains_nul(path) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     return fail("Error: '" + path +
                 "' es una carpeta/directorio, no un archivo de texto. Si deseas ver los archivos dentro de esta "
                 "carpeta, debes usar la herramienta 'list_directory'.");

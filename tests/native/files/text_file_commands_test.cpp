@@ -76,6 +76,7 @@ TEST(ReadFileContent, ErrorTexts) {
       {image, "Error leyendo " + image + ": stream did not contain valid UTF-8"},
       {latin1, "Error leyendo " + latin1 + ": stream did not contain valid UTF-8"},
       {t / "img.png/x", "Error leyendo " + t / "img.png/x" + ": Not a directory"},
+      {folder + std::string("\0/x", 3), "Error leyendo " + folder + std::string("\0/x", 3) + ": Invalid argument"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(kelt::read_file_content(c.path)), c.error) << c.path;
 }
@@ -119,9 +120,11 @@ TEST(SaveFileContent, ErrorTexts) {
       {t / "file/sub/x.txt", "Error creando directorio padre: Not a directory"},
       {folder, "Error guardando " + folder + ": Is a directory"},
       {folder + "/", "Error guardando " + folder + "/: Is a directory"},
+      {t / std::string("new\0.txt", 8), "Error guardando " + t / std::string("new\0.txt", 8) + ": Invalid argument"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(kelt::save_file_content(c.path, "new")), c.error) << c.path;
   EXPECT_EQ(TempFolder::read(t / "file"), "x");
+  EXPECT_FALSE(fs::exists(t / "new"));
 }
 
 TEST(SaveFileContent, KeepsThePermissionBits) {
