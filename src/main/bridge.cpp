@@ -19,7 +19,7 @@ void Bridge::invoke(std::string name, Json args, Caller caller, Reply reply) {
       return;
     }
   }
-  loop_.post([this, name = std::move(name), args = std::move(args), caller = std::move(caller),
+  loop_.run_or_post([this, name = std::move(name), args = std::move(args), caller = std::move(caller),
               reply = std::move(reply)]() mutable { run(name, args, caller, reply); });
 }
 

@@ -32,7 +32,8 @@ class Bridge {
 
   void add_service(std::string name, Service service);
 
-  // Thread-safe. Event-thread commands and services queue on the event thread in arrival order;
+  // Thread-safe. Event-thread commands and services run on the event thread in arrival order
+  // (at once when called there with nothing queued);
   // background commands start on the pool at once. Services must all be added before the first call.
   void invoke(std::string name, Json args, Caller caller, Reply reply);
 

@@ -9,8 +9,7 @@ EventLoop::EventLoop(GMainContext* context)
 
 EventLoop::~EventLoop() { g_main_context_unref(context_); }
 
-void EventLoop::post(std::function<void()> task) {
-  std::lock_guard lock(mutex_);
+void EventLoop::queue_locked(std::function<void()> task) {
   tasks_.push_back(std::move(task));
   if (scheduled_) return;
   scheduled_ = true;
@@ -19,6 +18,22 @@ void EventLoop::post(std::function<void()> task) {
   g_source_set_callback(source, &EventLoop::drain, this, nullptr);
   g_source_attach(source, context_);
   g_source_unref(source);
+}
+
+void EventLoop::post(std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  queue_locked(std::move(task));
+}
+
+void EventLoop::run_or_post(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!tasks_.empty() || running_task_ || !g_main_context_is_owner(context_)) return queue_locked(std::move(task));
+    running_task_ = true;
+  }
+  task();
+  std::lock_guard lock(mutex_);
+  running_task_ = false;
 }
 
 int EventLoop::drain(void* self_ptr) {
@@ -33,9 +48,11 @@ int EventLoop::drain(void* self_ptr) {
     }
     task = std::move(self->tasks_.front());
     self->tasks_.pop_front();
+    self->running_task_ = true;
   }
   task();
   std::lock_guard lock(self->mutex_);
+  self->running_task_ = false;
   if (self->tasks_.empty()) {
     self->scheduled_ = false;
     return G_SOURCE_REMOVE;

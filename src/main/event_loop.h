@@ -19,13 +19,18 @@ class EventLoop {
   // Thread-safe. The task runs later on the thread that iterates the context, after every task
   // posted before it.
   void post(std::function<void()> task);
+  // On the loop's own thread with nothing queued, runs the task now (order is the same either
+  // way); otherwise posts it.
+  void run_or_post(std::function<void()> task);
 
  private:
   static int drain(void* self);
+  void queue_locked(std::function<void()> task);
   GMainContext* context_;
   std::mutex mutex_;
   std::deque<std::function<void()>> tasks_;
   bool scheduled_ = false;
+  bool running_task_ = false;
 };
 
 }  // namespace kelt

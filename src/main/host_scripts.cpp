@@ -2,35 +2,40 @@
 
 namespace kelt {
 
+// The two worlds share the DOM, not their objects: calls and answers cross as strings carried by
+// DOM events on the top window, which a cross-origin frame cannot reach.
 const std::string& desktop_page_script() {
   static const std::string script = R"JS((() => {
   if (window.top !== window || window.__KELT_HOST__) return;
-  const channel = new MessageChannel();
-  const port = channel.port1;
   const pending = new Map();
   const handlers = new Map();
   let nextId = 1;
-  port.onmessage = (e) => {
-    const m = e.data;
-    if (m.t === 'r') {
-      const call = pending.get(m.id);
-      if (!call) return;
-      pending.delete(m.id);
-      let answer;
-      try { answer = JSON.parse(m.body); } catch (err) { call.reject(String(err)); return; }
-      if (answer.ok) call.resolve(answer.value); else call.reject(answer.error);
-    } else if (m.t === 'e') {
-      const set = handlers.get(m.channel);
-      if (!set) return;
-      const msg = JSON.parse(m.body);
-      for (const h of [...set]) { try { h(msg); } catch (err) { console.error(err); } }
-    }
-  };
-  window.postMessage({ __keltBridge: 1 }, '*', [channel.port2]);
+  window.addEventListener('kelt-bridge-answer', (e) => {
+    const text = e.detail;
+    if (typeof text !== 'string') return;
+    const cut = text.indexOf('\n');
+    const id = Number(text.slice(0, cut));
+    const call = pending.get(id);
+    if (!call) return;
+    pending.delete(id);
+    let answer;
+    try { answer = JSON.parse(text.slice(cut + 1)); } catch (err) { call.reject(String(err)); return; }
+    if (answer.ok) call.resolve(answer.value); else call.reject(answer.error);
+  });
+  window.addEventListener('kelt-bridge-event', (e) => {
+    const text = e.detail;
+    if (typeof text !== 'string') return;
+    const cut = text.indexOf('\n');
+    const set = handlers.get(Number(text.slice(0, cut)));
+    if (!set) return;
+    const msg = JSON.parse(text.slice(cut + 1));
+    for (const h of [...set]) { try { h(msg); } catch (err) { console.error(err); } }
+  });
   const invoke = (cmd, args) => new Promise((resolve, reject) => {
     const id = nextId++;
     pending.set(id, { resolve, reject });
-    port.postMessage({ id, body: JSON.stringify({ cmd: String(cmd), args: args ?? {} }) });
+    window.dispatchEvent(new CustomEvent('kelt-bridge-call',
+      { detail: id + '\n' + JSON.stringify({ cmd: String(cmd), args: args ?? {} }) }));
   });
   const onEvent = (channelId, handler) => {
     if (!handlers.has(channelId)) handlers.set(channelId, new Set());
@@ -55,19 +60,18 @@ std::string desktop_relay_script(std::string_view origin) {
   return "const __keltOrigin = " + quoted + ";\n" + R"JS((() => {
   if (window.top !== window || location.origin !== __keltOrigin) return;
   const handler = window.webkit.messageHandlers.kelt;
-  let port = null;
-  window.addEventListener('message', (e) => {
-    if (port || e.source !== window || !e.data || e.data.__keltBridge !== 1 || e.ports.length !== 1) return;
-    e.stopImmediatePropagation();
-    port = e.ports[0];
-    port.onmessage = (m) => {
-      const { id, body } = m.data;
-      handler.postMessage(body).then(
-        (answer) => port.postMessage({ t: 'r', id, body: answer }),
-        (err) => port.postMessage({ t: 'r', id, body: JSON.stringify({ ok: false, error: String(err && err.message || err) }) }));
-    };
-  }, true);
-  globalThis.__keltDeliver = (channel, body) => { if (port) port.postMessage({ t: 'e', channel, body }); };
+  const answer = (id, text) => window.dispatchEvent(new CustomEvent('kelt-bridge-answer', { detail: id + '\n' + text }));
+  window.addEventListener('kelt-bridge-call', (e) => {
+    const text = e.detail;
+    if (typeof text !== 'string') return;
+    const cut = text.indexOf('\n');
+    const id = text.slice(0, cut);
+    handler.postMessage(text.slice(cut + 1)).then(
+      (reply) => answer(id, reply),
+      (err) => answer(id, JSON.stringify({ ok: false, error: String(err && err.message || err) })));
+  });
+  globalThis.__keltDeliver = (channel, body) =>
+    window.dispatchEvent(new CustomEvent('kelt-bridge-event', { detail: channel + '\n' + body }));
 })();)JS";
 }
 

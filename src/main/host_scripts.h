@@ -10,10 +10,9 @@ inline constexpr const char* kRelayWorld = "kelt-bridge";
 // Name of the script message handler, registered in the relay world only.
 inline constexpr const char* kMessageHandler = "kelt";
 
-// Page world of the window's top document: defines __KELT_HOST__ and hands a private
-// message port to the relay.
+// Page world of the window's top document: defines __KELT_HOST__.
 const std::string& desktop_page_script();
-// Relay world of the window's top document: accepts that one port, and only on `origin`.
+// Relay world of the window's top document, only on `origin`: carries calls to the handler.
 std::string desktop_relay_script(std::string_view origin);
 
 // Served mode: /__kelt/host.js, talking to the same origin over HTTP and server-sent events.

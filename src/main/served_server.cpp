@@ -68,6 +68,8 @@ void ServedServer::routes() {
   s.new_task_queue = [] { return new httplib::ThreadPool(16); };
   s.set_payload_max_length(256u << 20);
   s.set_keep_alive_max_count(100000);
+  // Small answers must leave at once, not wait for the browser's delayed acknowledgement.
+  s.set_tcp_nodelay(true);
 
   // Every request: our Host (no DNS rebinding), and past the entry door, our session.
   s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {

@@ -119,10 +119,11 @@ test('a sandboxed iframe gets nothing from the bridge', async () => {
       out.own = typeof window.__KELT_HOST__;
       try { out.parent = typeof parent.__KELT_HOST__; } catch (e) { out.parent = 'blocked'; }
       out.handlers = typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kelt);
-      const ch = new MessageChannel();
-      ch.port1.onmessage = (m) => parent.postMessage({ fromFrame: 'answer', data: m.data }, '*');
-      parent.postMessage({ __keltBridge: 1 }, '*', [ch.port2]);
-      ch.port1.postMessage({ id: 1, body: JSON.stringify({ cmd: 'plugin:shell|spawn', args: { program: 'zsh', args: ['-c', 'touch ${'$'}{marker}'], options: {}, onEvent: 1 } }) });
+      const call = '1' + String.fromCharCode(10) + JSON.stringify({ cmd: 'plugin:shell|spawn', args: { program: 'zsh', args: ['-c', 'touch ${'$'}{marker}'], options: {}, onEvent: 1 } });
+      window.addEventListener('kelt-bridge-answer', (e) => parent.postMessage({ fromFrame: 'answer', data: e.detail }, '*'));
+      window.dispatchEvent(new CustomEvent('kelt-bridge-call', { detail: call }));
+      try { parent.dispatchEvent(new CustomEvent('kelt-bridge-call', { detail: call })); out.parentEvent = 'sent'; } catch (e) { out.parentEvent = 'blocked'; }
+      parent.postMessage(call, '*');
       try { window.webkit.messageHandlers.kelt.postMessage('{}'); out.direct = 'sent'; } catch (e) { out.direct = 'blocked'; }
       parent.postMessage({ fromFrame: 'report', out }, '*');\`;
     const messages = [];
@@ -138,7 +139,7 @@ test('a sandboxed iframe gets nothing from the bridge', async () => {
     frame.remove();
     return messages;`, [marker]);
   const out = report.find((m) => m.fromFrame === 'report').out;
-  assert.deepEqual(out, { own: 'undefined', parent: 'blocked', handlers: 'undefined', direct: 'blocked' });
+  assert.deepEqual(out, { own: 'undefined', parent: 'blocked', handlers: 'undefined', parentEvent: 'blocked', direct: 'blocked' });
   assert.equal(report.some((m) => m.fromFrame === 'answer'), false);
   assert.equal(existsSync(marker), false);
 });

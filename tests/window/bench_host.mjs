@@ -1,0 +1,164 @@
+// Bridge round trips and time to first paint: kelt-code's window (WebKitGTK, desktop bridge) and
+// served mode, beside plain Chromium loading the same page from served mode.
+//   node bench_host.mjs <kelt-code binary> <work dir>      (DISPLAY set to an X server)
+import { spawn } from 'node:child_process';
+import { createServer, request, Agent } from 'node:http';
+import { readFileSync, mkdirSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+import { WebDriver } from './webdriver.mjs';
+
+const [binary, work] = process.argv.slice(2);
+const CALLS = 2000;
+const COMMAND = 'get_home_dir';
+const CHROMIUM_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync'];
+
+// In the page: warm up, then CALLS sequential invokes; answers sorted latencies in ms.
+const ROUND_TRIPS = `
+  const host = window.__KELT_HOST__;
+  for (let i = 0; i < 200; i++) await host.invoke(a[0]);
+  const t = [];
+  for (let i = 0; i < a[1]; i++) { const s = performance.now(); await host.invoke(a[0]); t.push(performance.now() - s); }
+  return t.sort((x, y) => x - y);`;
+// In the page: wall-clock time (ms since the epoch) of the first contentful paint.
+const FIRST_PAINT = `
+  const at = (e) => performance.timeOrigin + e.startTime;
+  const seen = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
+  if (seen) return at(seen);
+  return await new Promise((resolve) => new PerformanceObserver((list) => {
+    const e = list.getEntries().find((x) => x.name === 'first-contentful-paint');
+    if (e) resolve(at(e));
+  }).observe({ type: 'paint', buffered: true }));`;
+
+const pct = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+const fmt = (ms) => (ms < 10 ? ms.toFixed(3) : ms.toFixed(1)).padStart(8);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function freePort() {
+  const server = createServer();
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const { port } = server.address();
+  await new Promise((r) => server.close(r));
+  return port;
+}
+
+// A process's start as wall-clock ms, from /proc (clock-tick resolution, 10 ms).
+function processStartMs(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  const startTicks = Number(fields[19]);
+  const bootSeconds = Number(/btime (\d+)/.exec(readFileSync('/proc/stat', 'utf8'))[1]);
+  return bootSeconds * 1000 + (startTicks / 100) * 1000;
+}
+
+function newestPid(name) {
+  const pids = [];
+  for (const entry of require('node:fs').readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try { if (readFileSync(`/proc/${entry}/comm`, 'utf8').trim() === name) pids.push(Number(entry)); } catch {}
+  }
+  return Math.max(...pids);
+}
+const require = createRequire(import.meta.url);
+
+async function desktop() {
+  const port = await freePort();
+  const env = { ...process.env, XDG_DATA_HOME: join(work, 'data'), XDG_CACHE_HOME: join(work, 'cache') };
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
+  const wd = new WebDriver(`http://127.0.0.1:${port}`);
+  for (let i = 0; i < 200; i++) { try { await wd.request('GET', '/status'); break; } catch { await sleep(50); } }
+  try {
+    await wd.start(binary, ['--automation']);
+    await wd.setTimeouts({ script: 120000 });
+    const started = processStartMs(newestPid('kelt-code'));
+    await wd.run('while (!window.__KELT_HOST__) await new Promise((r) => setTimeout(r, 10));');
+    const painted = await wd.run(FIRST_PAINT);
+    const times = await wd.run(ROUND_TRIPS, [COMMAND, CALLS]);
+    return { times, firstPaint: painted - started };
+  } finally {
+    try { await wd.stop(); } catch {}
+    driver.kill();
+  }
+}
+
+async function startServed() {
+  const app = spawn(binary, ['--serve', '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  let out = '';
+  const url = await new Promise((resolve, reject) => {
+    app.stdout.on('data', (d) => {
+      out += d;
+      const m = /(http:\/\/127\.0\.0\.1:\d+\/\S+)/.exec(out);
+      if (m) resolve(m[1]);
+    });
+    app.on('exit', () => reject(new Error('kelt-code --serve ended: ' + out)));
+  });
+  return { app, url };
+}
+
+// The server side alone: a keep-alive HTTP client, no browser.
+async function servedRaw() {
+  const { app, url } = await startServed();
+  try {
+    const origin = new URL(url).origin;
+    const agent = new Agent({ keepAlive: true, maxSockets: 1 });
+    const get = (path, headers) => new Promise((resolve, reject) => {
+      const req = request(origin + path, { agent, headers }, (res) => { res.resume(); res.on('end', () => resolve(res)); });
+      req.on('error', reject);
+      req.end();
+    });
+    const signIn = await get(new URL(url).pathname + new URL(url).search, {});
+    const cookie = signIn.headers['set-cookie'][0].split(';')[0];
+    const body = JSON.stringify({ cmd: COMMAND, args: {} });
+    const call = () => new Promise((resolve, reject) => {
+      const req = request(origin + '/__kelt/invoke', {
+        agent, method: 'POST',
+        headers: { Cookie: cookie, Origin: origin, 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) },
+      }, (res) => { res.resume(); res.on('end', resolve); });
+      req.on('error', reject);
+      req.end(body);
+    });
+    for (let i = 0; i < 200; i++) await call();
+    const t = [];
+    for (let i = 0; i < CALLS; i++) { const s = performance.now(); await call(); t.push(performance.now() - s); }
+    agent.destroy();
+    return { times: t.sort((x, y) => x - y) };
+  } finally {
+    app.kill();
+  }
+}
+
+async function chromium() {
+  const { chromium: pw } = require(join(process.cwd(), 'ui/node_modules/playwright-core'));
+  const { app, url } = await startServed();
+  try {
+    const launched = Date.now();
+    const browser = await pw.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
+    try {
+      const page = await browser.newPage();
+      await page.goto(url);
+      await page.waitForFunction(() => !!window.__KELT_HOST__);
+      const painted = await page.evaluate(`(async () => { ${FIRST_PAINT} })()`);
+      const times = await page.evaluate(`((...a) => (async () => { ${ROUND_TRIPS} })())(${JSON.stringify(COMMAND)}, ${CALLS})`);
+      return { times, firstPaint: painted - launched };
+    } finally {
+      await browser.close();
+    }
+  } finally {
+    app.kill();
+  }
+}
+
+mkdirSync(work, { recursive: true });
+const rows = [
+  ['kelt-code window (WebKitGTK), desktop bridge', await desktop()],
+  ['served mode, keep-alive HTTP client (no browser)', await servedRaw()],
+  ['plain Chromium on served mode', await chromium()],
+];
+console.log(`${CALLS} round trips of ${COMMAND}; times in ms`);
+console.log('                                                     p50      p99   first paint');
+for (const [name, r] of rows)
+  console.log(`${name.padEnd(50)} ${fmt(pct(r.times, 50))} ${fmt(pct(r.times, 99))} ${r.firstPaint === undefined ? '       -' : fmt(r.firstPaint)}`);
+const [d, , c] = rows.map((r) => r[1]);
+console.log(`ratios kelt-code / Chromium: bridge p50 ${(pct(d.times, 50) / pct(c.times, 50)).toFixed(2)}, ` +
+  `p99 ${(pct(d.times, 99) / pct(c.times, 99)).toFixed(2)}, first paint ${(d.firstPaint / c.firstPaint).toFixed(2)}`);
