@@ -52,7 +52,7 @@ bool entry_is_dir(int folder_fd, const dirent& entry) {
 }
 
 // The listed entries of one folder, folders first, then by the raw bytes of the name.
-// The folder is closed before the caller descends, so deep trees hold one descriptor at a time.
+// The folder is closed before anything below it is listed: a walking thread holds one descriptor at a time.
 std::vector<Entry> list_folder(const std::string& folder) {
   std::vector<Entry> entries;
   DIR* dir = opendir(folder.c_str());
