@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "common/utf8.h"
-#include "models/folder_size.h"
+#include "files/file_commands.h"
 #include "models/model_commands.h"
 
 namespace kelt {
@@ -69,7 +69,7 @@ void scan_dir_for_gguf(const fs::path& folder, Json& found, unsigned depth) {
       const std::string name = path.filename().string();
       if (name.starts_with('.') || name == "blobs") continue;
       if (has_safetensors_or_bin(path))
-        found.push_back(model_entry(path, folder_size(path)));
+        found.push_back(model_entry(path, get_dir_size(path)));
       else
         scan_dir_for_gguf(path, found, depth + 1);
     } else if (lower_extension(path) == "gguf") {
