@@ -14,7 +14,8 @@ bool is_ascii(uchar c) { return c < 0x80; }
 
 bool is_glob_special(uchar c) { return c == '*' || c == '?' || c == '[' || c == '\\'; }
 
-// Name of a [:class:] of length `n` at `s`; false for an unknown class name.
+// Whether `t` belongs to the [:class:] named by the `n` bytes at `s`; `known` is false for a name
+// git does not know (the whole pattern then fails).
 bool class_matches(const uchar* s, int n, uchar t, bool& known) {
   auto is = [&](const char* name) { return int(std::strlen(name)) == n && std::memcmp(s, name, n) == 0; };
   known = true;
