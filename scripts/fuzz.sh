@@ -17,6 +17,6 @@ for target in fuzz_decode_arguments fuzz_ignore_rules; do
     echo "fuzz: $target found a failure; see $BUILD/fuzz-corpus/$target.log" >&2
     status=1
   fi
-  grep -E "stat::number_of_executed_runs|stat::peak_rss_mb" "$BUILD/fuzz-corpus/$target.log" || true
+  grep -E "^Done [0-9]+ runs" "$BUILD/fuzz-corpus/$target.log" || true
 done
 exit $status
