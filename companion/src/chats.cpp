@@ -38,13 +38,25 @@ kelt::Json parsed(const std::string& stored) {
   return value.is_discarded() ? kelt::Json::array() : value;
 }
 
-// Columns: id, title, tags, created_at, updated_at[, messages].
-kelt::Json chat_json(const Row& row, bool with_messages) {
-  kelt::Json chat = {{"_id", row.text(0)}, {"title", row.text(1)}, {"tags", parsed(row.text(2))}};
-  if (with_messages) chat["messages"] = parsed(row.text(5));
-  chat["createdAt"] = iso_time(row.integer(3));
-  chat["updatedAt"] = iso_time(row.integer(4));
-  return chat;
+// Columns: id, title, tags, created_at, updated_at.
+kelt::Json chat_summary(const Row& row) {
+  return {{"_id", row.text(0)},
+          {"title", row.text(1)},
+          {"tags", parsed(row.text(2))},
+          {"createdAt", iso_time(row.integer(3))},
+          {"updatedAt", iso_time(row.integer(4))}};
+}
+
+// The whole chat (columns as above, then messages). The messages column only ever holds an
+// array we serialised ourselves, so it goes out as stored instead of being parsed again.
+Reply chat_reply(int status, const Row& row) {
+  const kelt::Json head = {{"_id", row.text(0)}, {"title", row.text(1)}, {"tags", parsed(row.text(2))}};
+  std::string text = head.dump(-1, ' ', false, kelt::Json::error_handler_t::replace);
+  text.pop_back();
+  text += ",\"messages\":" + row.text(5) + ",\"createdAt\":\"" + iso_time(row.integer(3)) + "\",\"updatedAt\":\"" +
+          iso_time(row.integer(4)) + "\"}";
+  Reply reply{status, nullptr, std::move(text)};
+  return reply;
 }
 
 // The history lists the chat touched last first; two writes within one millisecond must
@@ -64,7 +76,7 @@ Reply list_chats(Services& services, const httplib::Request& request) {
       {session.user.id});
   if (!rows) return internal_error(rows.error());
   kelt::Json chats = kelt::Json::array();
-  for (const auto& row : *rows) chats.push_back(chat_json(row, false));
+  for (const auto& row : *rows) chats.push_back(chat_summary(row));
   return json_reply(200, std::move(chats));
 }
 
@@ -85,7 +97,7 @@ Reply create_chat(Services& services, const httplib::Request& request) {
   auto rows = db.query(kSelectChat, {id, session.user.id});
   if (!rows || rows->empty()) return internal_error(rows ? "new chat vanished" : rows.error());
   if (auto committed = (*tx)->commit(); !committed) return internal_error(committed.error());
-  return json_reply(201, chat_json(rows->front(), true));
+  return chat_reply(201, rows->front());
 }
 
 Reply get_chat(Services& services, const httplib::Request& request) {
@@ -95,7 +107,7 @@ Reply get_chat(Services& services, const httplib::Request& request) {
   auto rows = (*lease)->query(kSelectChat, {std::string(request.matches[1]), session.user.id});
   if (!rows) return internal_error(rows.error());
   if (rows->empty()) return error_reply(404, kChatNotFound);
-  return json_reply(200, chat_json(rows->front(), true));
+  return chat_reply(200, rows->front());
 }
 
 Reply update_chat(Services& services, const httplib::Request& request) {
@@ -138,7 +150,7 @@ Reply update_chat(Services& services, const httplib::Request& request) {
   auto rows = db.query(kSelectChat, {id, session.user.id});
   if (!rows || rows->empty()) return internal_error(rows ? "updated chat vanished" : rows.error());
   if (auto committed = (*tx)->commit(); !committed) return internal_error(committed.error());
-  return json_reply(200, chat_json(rows->front(), true));
+  return chat_reply(200, rows->front());
 }
 
 Reply delete_chat(Services& services, const httplib::Request& request) {

@@ -5,18 +5,18 @@
 
 namespace companion {
 
-Reply json_reply(int status, kelt::Json body) { return Reply{status, std::move(body)}; }
+Reply json_reply(int status, kelt::Json body) { return Reply{status, std::move(body), {}}; }
 
 Reply error_reply(int status, std::string message) {
   kelt::Json body = kelt::Json::object();
   body["error"] = std::move(message);
-  return Reply{status, std::move(body)};
+  return Reply{status, std::move(body), {}};
 }
 
 Reply message_reply(std::string message) {
   kelt::Json body = kelt::Json::object();
   body["message"] = std::move(message);
-  return Reply{200, std::move(body)};
+  return Reply{200, std::move(body), {}};
 }
 
 Reply internal_error(std::string_view what) {
@@ -83,7 +83,8 @@ bool origin_allowed(std::string_view origin) {
 
 void send_reply(httplib::Response& response, const Reply& reply) {
   response.status = reply.status;
-  response.set_content(reply.body.dump(-1, ' ', false, kelt::Json::error_handler_t::replace),
+  response.set_content(reply.json_text.empty() ? reply.body.dump(-1, ' ', false, kelt::Json::error_handler_t::replace)
+                                               : reply.json_text,
                        "application/json; charset=utf-8");
 }
 

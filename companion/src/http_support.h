@@ -14,6 +14,7 @@ namespace companion {
 struct Reply {
   int status = 200;
   kelt::Json body;
+  std::string json_text;  // when set, sent instead of `body`: JSON we already hold as text
 };
 
 Reply json_reply(int status, kelt::Json body);
