@@ -7,7 +7,8 @@ namespace kelt {
 DesktopBridge::DesktopBridge(Bridge& bridge, std::string origin) : bridge_(bridge), origin_(std::move(origin)) {}
 
 void DesktopBridge::attach(WebKitUserContentManager* manager) {
-  WebKitUserScript* page = webkit_user_script_new(desktop_page_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  const std::string page_source = desktop_page_script(origin_);
+  WebKitUserScript* page = webkit_user_script_new(page_source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   const std::string relay_source = desktop_relay_script(origin_);
   WebKitUserScript* relay =

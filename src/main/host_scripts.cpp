@@ -4,9 +4,23 @@ namespace kelt {
 
 // The two worlds share the DOM, not their objects: calls and answers cross as strings carried by
 // DOM events on the top window, which a cross-origin frame cannot reach.
-const std::string& desktop_page_script() {
-  static const std::string script = R"JS((() => {
-  if (window.top !== window || window.__KELT_HOST__) return;
+namespace {
+
+std::string js_string(std::string_view text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') quoted.push_back('\\');
+    quoted.push_back(c);
+  }
+  quoted.push_back('"');
+  return quoted;
+}
+
+}  // namespace
+
+std::string desktop_page_script(std::string_view origin) {
+  return R"JS(((origin) => {
+  if (window.top !== window || location.origin !== origin || window.__KELT_HOST__) return;
   const pending = new Map();
   const handlers = new Map();
   let nextId = 1;
@@ -46,19 +60,12 @@ const std::string& desktop_page_script() {
     value: Object.freeze({ mode: 'desktop', invoke, onEvent }),
     writable: false, configurable: false, enumerable: false,
   });
-})();)JS";
-  return script;
+}))JS" + std::string("(") + js_string(origin) + ");";
 }
 
 std::string desktop_relay_script(std::string_view origin) {
-  std::string quoted = "\"";
-  for (char c : origin) {
-    if (c == '"' || c == '\\') quoted.push_back('\\');
-    quoted.push_back(c);
-  }
-  quoted.push_back('"');
-  return "const __keltOrigin = " + quoted + ";\n" + R"JS((() => {
-  if (window.top !== window || location.origin !== __keltOrigin) return;
+  return R"JS(((origin) => {
+  if (window.top !== window || location.origin !== origin) return;
   const handler = window.webkit.messageHandlers.kelt;
   const answer = (id, text) => window.dispatchEvent(new CustomEvent('kelt-bridge-answer', { detail: id + '\n' + text }));
   window.addEventListener('kelt-bridge-call', (e) => {
@@ -72,7 +79,7 @@ std::string desktop_relay_script(std::string_view origin) {
   });
   globalThis.__keltDeliver = (channel, body) =>
     window.dispatchEvent(new CustomEvent('kelt-bridge-event', { detail: channel + '\n' + body }));
-})();)JS";
+}))JS" + std::string("(") + js_string(origin) + ");";
 }
 
 const std::string& served_host_script() {

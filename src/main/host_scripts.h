@@ -10,8 +10,8 @@ inline constexpr const char* kRelayWorld = "kelt-bridge";
 // Name of the script message handler, registered in the relay world only.
 inline constexpr const char* kMessageHandler = "kelt";
 
-// Page world of the window's top document: defines __KELT_HOST__.
-const std::string& desktop_page_script();
+// Page world of the window's top document, only on `origin`: defines __KELT_HOST__.
+std::string desktop_page_script(std::string_view origin);
 // Relay world of the window's top document, only on `origin`: carries calls to the handler.
 std::string desktop_relay_script(std::string_view origin);
 

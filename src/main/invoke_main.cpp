@@ -1,9 +1,11 @@
 // kelt-invoke: the command table from a terminal.
 //   kelt-invoke <command> ['<json arguments>']
-// Prints the JSON result on stdout, or the error string on stderr with exit status 1.
+// Prints the JSON result on stdout (indented on a terminal, compact otherwise), or the error string on stderr with exit status 1.
 #include <cstdio>
 #include <iostream>
 #include <string>
+
+#include <unistd.h>
 
 #include "main/dispatcher.h"
 
@@ -27,6 +29,10 @@ int main(int argc, char** argv) {
     std::cerr << result.error() << '\n';
     return 1;
   }
-  std::cout << result->dump(2, ' ', false, kelt::Json::error_handler_t::replace) << '\n';
+  // People get indented JSON; pipes and scripts get the compact form, which is far cheaper
+  // to produce for a tree of a hundred thousand entries.
+  const int indent = isatty(STDOUT_FILENO) ? 2 : -1;
+  std::ios::sync_with_stdio(false);
+  std::cout << result->dump(indent, ' ', false, kelt::Json::error_handler_t::replace) << '\n';
   return 0;
 }

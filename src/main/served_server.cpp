@@ -39,7 +39,14 @@ ServedServer::ServedServer(Bridge& bridge, const ResourceStore& resources, Serve
       resources_(resources),
       events_(events),
       secret_(secret.empty() ? random_token() : std::move(secret)),
-      server_(std::make_unique<httplib::Server>()) {}
+      server_(std::make_unique<httplib::Server>()) {
+  server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
+  server_->set_payload_max_length(256u << 20);
+  server_->set_keep_alive_max_count(100000);
+  // Small answers must leave at once, not wait for the browser's delayed acknowledgement;
+  // set before binding, since the listening socket hands it to each connection.
+  server_->set_tcp_nodelay(true);
+}
 
 ServedServer::~ServedServer() { stop(); }
 
@@ -65,11 +72,6 @@ std::string ServedServer::start_url() const {
 
 void ServedServer::routes() {
   auto& s = *server_;
-  s.new_task_queue = [] { return new httplib::ThreadPool(16); };
-  s.set_payload_max_length(256u << 20);
-  s.set_keep_alive_max_count(100000);
-  // Small answers must leave at once, not wait for the browser's delayed acknowledgement.
-  s.set_tcp_nodelay(true);
 
   // Every request: our Host (no DNS rebinding), and past the entry door, our session.
   s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {

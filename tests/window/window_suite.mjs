@@ -34,10 +34,11 @@ async function freePort() {
   return port;
 }
 
-async function startDriver() {
+async function startDriver(extraEnv = {}) {
   const port = await freePort();
   const env = {
     ...process.env,
+    ...extraEnv,
     XDG_DATA_HOME: join(work, 'data'),
     XDG_CONFIG_HOME: join(work, 'config'),
     XDG_CACHE_HOME: join(work, 'cache'),
@@ -54,12 +55,17 @@ async function startDriver() {
 // A loopback HTTP listener: records the Origin each request carries.
 const seenOrigins = [];
 const loopback = createServer((req, res) => {
+  if (req.url === '/page') {
+    res.writeHead(200, { 'Content-Type': 'text/html' });
+    return res.end('<!doctype html><title>otra</title><p>página de otro origen</p>');
+  }
   seenOrigins.push(req.headers.origin ?? null);
   res.writeHead(200, { 'Access-Control-Allow-Origin': req.headers.origin ?? '*', 'Content-Type': 'text/plain' });
   res.end('loopback ok');
 });
 await new Promise((r) => loopback.listen(0, '127.0.0.1', r));
 const loopbackUrl = `http://127.0.0.1:${loopback.address().port}/probe`;
+const loopbackPage = `http://127.0.0.1:${loopback.address().port}/page`;
 
 let { driver, wd } = await startDriver();
 await wd.start(binary, ['--automation']);
@@ -79,10 +85,10 @@ function titledWindowSizes() {
 
 const waitForHost = () => wd.run(`
   for (let i = 0; i < 400 && !window.__KELT_HOST__; i++) await new Promise((r) => setTimeout(r, 25));
-  return [location.href, window.__KELT_HOST__ && window.__KELT_HOST__.mode];`);
+  return [location.origin, window.__KELT_HOST__ && window.__KELT_HOST__.mode];`);
 
 test('window main: the compiled-in entry page on app://localhost, titled, 1200 x 800, resizable', async () => {
-  assert.deepEqual(await waitForHost(), ['app://localhost/index.html', 'desktop']);
+  assert.deepEqual(await waitForHost(), ['app://localhost', 'desktop']);
   assert.deepEqual(titledWindowSizes(), ['1200x800']);
   assert.deepEqual(await wd.execute('return [innerWidth, innerHeight]'), [1200, 800]);
   await wd.setWindowRect({ width: 320, height: 200 });
@@ -94,6 +100,7 @@ test('window main: the compiled-in entry page on app://localhost, titled, 1200 x
 });
 
 test('screenshot of the window', async () => {
+  await new Promise((r) => setTimeout(r, 1500));  // let the interface's entry animation settle
   const png = Buffer.from(await wd.screenshot(), 'base64');
   writeFileSync(join(work, 'window.png'), png);
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
@@ -142,6 +149,22 @@ test('a sandboxed iframe gets nothing from the bridge', async () => {
   assert.deepEqual(out, { own: 'undefined', parent: 'blocked', handlers: 'undefined', parentEvent: 'blocked', direct: 'blocked' });
   assert.equal(report.some((m) => m.fromFrame === 'answer'), false);
   assert.equal(existsSync(marker), false);
+});
+
+test('a page of another origin in the window gets no bridge', async () => {
+  const marker = join(work, 'foreign-page-reached-the-host');
+  await wd.navigate(loopbackPage);
+  const result = await wd.run(`
+    const got = [];
+    window.addEventListener('kelt-bridge-answer', (e) => got.push(e.detail));
+    const call = JSON.stringify({ cmd: 'plugin:shell|spawn', args: { program: 'zsh', args: ['-c', 'touch ' + a[0]], options: {}, onEvent: 1 } });
+    window.dispatchEvent(new CustomEvent('kelt-bridge-call', { detail: '1' + String.fromCharCode(10) + call }));
+    await new Promise((r) => setTimeout(r, 500));
+    return { host: typeof window.__KELT_HOST__, got };`, [marker]);
+  assert.deepEqual(result, { host: 'undefined', got: [] });
+  assert.equal(existsSync(marker), false);
+  await wd.navigate('app://localhost/index.html');
+  assert.deepEqual(await waitForHost(), ['app://localhost', 'desktop']);
 });
 
 test('a zsh child streams its output line by line and kill stops it', async () => {
@@ -215,4 +238,16 @@ test('local storage survives a restart', async () => {
   await wd.setTimeouts({ script: 60000 });
   await waitForHost();
   assert.equal(await wd.execute('return localStorage.getItem("kelt_window_test")'), token);
+});
+
+test('a development server on loopback replaces the compiled-in files, with the same bridge', async () => {
+  await wd.stop();
+  driver.kill();
+  await new Promise((r) => driver.once('exit', r));
+  ({ driver, wd } = await startDriver({ KELT_DEV_URL: loopbackPage }));
+  await wd.start(binary, ['--automation']);
+  await wd.setTimeouts({ script: 60000 });
+  assert.deepEqual(await waitForHost(), [new URL(loopbackPage).origin, 'desktop']);
+  assert.equal(await wd.url(), loopbackPage);
+  assert.equal(await wd.run(`return await window.__KELT_HOST__.invoke('get_home_dir')`), process.env.HOME);
 });
