@@ -14,12 +14,19 @@ const COMMAND = 'get_home_dir';
 const CHROMIUM_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync'];
 
-// In the page: warm up, then CALLS sequential invokes; answers sorted latencies in ms.
+// WebKit rounds performance.now() to whole milliseconds, so calls are timed in batches of BATCH
+// sequential calls and each batch gives the mean time per call within it (for every client alike).
+const BATCH = 20;
+// In the page: warm up, then CALLS sequential invokes; answers sorted per-call times in ms.
 const ROUND_TRIPS = `
   const host = window.__KELT_HOST__;
   for (let i = 0; i < 200; i++) await host.invoke(a[0]);
   const t = [];
-  for (let i = 0; i < a[1]; i++) { const s = performance.now(); await host.invoke(a[0]); t.push(performance.now() - s); }
+  for (let b = 0; b < a[1] / a[2]; b++) {
+    const s = performance.now();
+    for (let i = 0; i < a[2]; i++) await host.invoke(a[0]);
+    t.push((performance.now() - s) / a[2]);
+  }
   return t.sort((x, y) => x - y);`;
 // In the page: wall-clock time (ms since the epoch) of the first contentful paint.
 const FIRST_PAINT = `
@@ -74,7 +81,7 @@ async function desktop() {
     const started = processStartMs(newestPid('kelt-code'));
     await wd.run('while (!window.__KELT_HOST__) await new Promise((r) => setTimeout(r, 10));');
     const painted = await wd.run(FIRST_PAINT);
-    const times = await wd.run(ROUND_TRIPS, [COMMAND, CALLS]);
+    const times = await wd.run(ROUND_TRIPS, [COMMAND, CALLS, BATCH]);
     return { times, firstPaint: painted - started };
   } finally {
     try { await wd.stop(); } catch {}
@@ -120,7 +127,11 @@ async function servedRaw() {
     });
     for (let i = 0; i < 200; i++) await call();
     const t = [];
-    for (let i = 0; i < CALLS; i++) { const s = performance.now(); await call(); t.push(performance.now() - s); }
+    for (let b = 0; b < CALLS / BATCH; b++) {
+      const s = performance.now();
+      for (let i = 0; i < BATCH; i++) await call();
+      t.push((performance.now() - s) / BATCH);
+    }
     agent.destroy();
     return { times: t.sort((x, y) => x - y) };
   } finally {
@@ -139,7 +150,7 @@ async function chromium() {
       await page.goto(url);
       await page.waitForFunction(() => !!window.__KELT_HOST__);
       const painted = await page.evaluate(`(async () => { ${FIRST_PAINT} })()`);
-      const times = await page.evaluate(`((...a) => (async () => { ${ROUND_TRIPS} })())(${JSON.stringify(COMMAND)}, ${CALLS})`);
+      const times = await page.evaluate(`((...a) => (async () => { ${ROUND_TRIPS} })())(${JSON.stringify(COMMAND)}, ${CALLS}, ${BATCH})`);
       return { times, firstPaint: painted - launched };
     } finally {
       await browser.close();
@@ -155,7 +166,7 @@ const rows = [
   ['served mode, keep-alive HTTP client (no browser)', await servedRaw()],
   ['plain Chromium on served mode', await chromium()],
 ];
-console.log(`${CALLS} round trips of ${COMMAND}; times in ms`);
+console.log(`${CALLS} round trips of ${COMMAND} in batches of ${BATCH} (per-call mean of each batch); ms; load ${require('node:os').loadavg()[0].toFixed(1)}`);
 console.log('                                                     p50      p99   first paint');
 for (const [name, r] of rows)
   console.log(`${name.padEnd(50)} ${fmt(pct(r.times, 50))} ${fmt(pct(r.times, 99))} ${r.firstPaint === undefined ? '       -' : fmt(r.firstPaint)}`);
