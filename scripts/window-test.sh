@@ -39,3 +39,10 @@ fi
 
 dbus-run-session -- node --test-reporter=spec tests/window/window_suite.mjs "$BIN" "$WORK"
 echo "window suite: screenshot in $WORK/window.png"
+
+if [ -d ui/node_modules/playwright-core ] && command -v chromium >/dev/null; then
+  echo "window suite: served mode in Chromium"
+  node --test-reporter=spec tests/window/served_suite.mjs "$BIN" "$WORK"
+else
+  echo "window suite: served mode in Chromium skipped (needs ui/node_modules/playwright-core and chromium)"
+fi

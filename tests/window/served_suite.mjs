@@ -1,0 +1,94 @@
+// Served mode in a real browser: kelt-code --serve opened by headless Chromium.
+//   node served_suite.mjs <kelt-code binary> <work dir>
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:http';
+import { existsSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+
+const [binary, work] = process.argv.slice(2);
+const require = createRequire(import.meta.url);
+const { chromium } = require(join(process.cwd(), 'ui/node_modules/playwright-core'));
+
+const app = spawn(binary, ['--serve', '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+let printed = '';
+const startUrl = await new Promise((resolve, reject) => {
+  app.stdout.on('data', (d) => {
+    printed += d;
+    const m = /(http:\/\/127\.0\.0\.1:\d+\/\S+)/.exec(printed);
+    if (m) resolve(m[1]);
+  });
+  app.on('exit', () => reject(new Error('kelt-code --serve ended: ' + printed)));
+});
+const origin = new URL(startUrl).origin;
+
+// Another site on this machine, whose pages try the bridge.
+const other = createServer((req, res) => { res.writeHead(200, { 'Content-Type': 'text/html' }); res.end('<p>otro sitio</p>'); });
+await new Promise((r) => other.listen(0, '127.0.0.1', r));
+
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'] });
+const context = await browser.newContext();
+const page = await context.newPage();
+after(async () => { await browser.close(); app.kill(); other.close(); });
+
+test('the printed address signs the browser in and lands on the interface', async () => {
+  const response = await page.goto(startUrl);
+  assert.equal(new URL(page.url()).pathname, '/');
+  assert.equal(response.status(), 200);
+  assert.match(response.headers()['content-security-policy'], /connect-src 'self' http:\/\/127\.0\.0\.1:\*/);
+  await page.waitForFunction(() => window.__KELT_HOST__ && window.__KELT_HOST__.mode === 'served');
+  assert.equal(await page.evaluate(() => window.__KELT_HOST__.invoke('get_home_dir')), process.env.HOME);
+  const cookies = await context.cookies();
+  assert.equal(cookies.length, 1);
+  assert.equal(cookies[0].httpOnly, true);
+  assert.equal(cookies[0].sameSite, 'Strict');
+});
+
+test('zsh output reaches the page as server-sent events, and kill stops the child', async () => {
+  const result = await page.evaluate(async () => {
+    const host = window.__KELT_HOST__;
+    const events = [];
+    host.onEvent(7, (m) => events.push(m));
+    const pid = await host.invoke('plugin:shell|spawn', { program: 'zsh', args: ['-c', 'echo uno; echo dos; sleep 300'], options: {}, onEvent: 7 });
+    while (events.length < 2) await new Promise((r) => setTimeout(r, 20));
+    await host.invoke('plugin:shell|kill', { cmd: 'killChild', pid });
+    while (!events.some((e) => e.event === 'Terminated')) await new Promise((r) => setTimeout(r, 20));
+    let refused = null;
+    try { await host.invoke('plugin:shell|spawn', { program: 'sh', args: [], options: {}, onEvent: 8 }); } catch (e) { refused = e; }
+    return { events, refused };
+  });
+  assert.deepEqual(result.events, [
+    { event: 'Stdout', payload: 'uno' }, { event: 'Stdout', payload: 'dos' },
+    { event: 'Terminated', payload: { code: null, signal: 9 } }]);
+  assert.match(result.refused, /only zsh can be started/);
+});
+
+test('the secret works once; another browser and other sites get nothing', async () => {
+  const stranger = await browser.newContext();
+  const strangerPage = await stranger.newPage();
+  assert.equal((await strangerPage.goto(startUrl)).status(), 403);
+  assert.equal((await strangerPage.goto(origin + '/')).status(), 403);
+  await stranger.close();
+
+  const marker = join(work, 'other-site-reached-the-host');
+  const otherPage = await context.newPage();
+  await otherPage.goto(`http://127.0.0.1:${other.address().port}/`);
+  const outcome = await otherPage.evaluate(async ([target, marker]) => {
+    const body = JSON.stringify({ cmd: 'plugin:shell|spawn', args: { program: 'zsh', args: ['-c', 'touch ' + marker], options: {}, onEvent: 1 } });
+    const tries = [];
+    for (const init of [
+      { method: 'POST', body, credentials: 'include', headers: { 'Content-Type': 'application/json' } },
+      { method: 'POST', body, credentials: 'include', mode: 'no-cors', headers: { 'Content-Type': 'text/plain' } },
+    ]) {
+      try { const r = await fetch(target + '/__kelt/invoke', init); tries.push(r.type + ':' + r.status); } catch (e) { tries.push('refused'); }
+    }
+    return tries;
+  }, [origin, marker]);
+  await otherPage.close();
+  assert.equal(outcome[0], 'refused');
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(existsSync(marker), false);
+});
