@@ -1,5 +1,6 @@
 #include "main/desktop_window.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -106,6 +107,13 @@ int run_desktop(const AppConfig& config, const ResourceStore& resources) {
                      gtk_main_quit();
                    }),
                    children.get());
+
+  // Asked to stop from outside: close the window the ordinary way, children included.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    g_unix_signal_add(signal, +[](gpointer window) {
+      gtk_widget_destroy(GTK_WIDGET(window));
+      return gboolean(G_SOURCE_REMOVE);
+    }, w.window);
 
   webkit_web_view_load_uri(w.view, config.start_url.c_str());
   gtk_widget_show_all(w.window);

@@ -223,16 +223,33 @@ test('links for a new window go to the desktop handler, only for web, mail and p
   for (let i = 0; i < 200 && !existsSync(opened); i++) await new Promise((r) => setTimeout(r, 50));
   await new Promise((r) => setTimeout(r, 300));
   assert.deepEqual(readFileSync(opened, 'utf8').trim().split('\n'), ['https://example.com/abierto']);
+  const refused = await wd.run(`
+    await window.__KELT_HOST__.invoke('plugin:opener|open_url', { url: 'mailto:equipo@example.com' });
+    try { await window.__KELT_HOST__.invoke('plugin:opener|open_url', { url: 'file:///etc/hostname' }); return null; }
+    catch (e) { return e; }`);
+  assert.match(refused, /only http, https, mailto and tel/);
+  for (let i = 0; i < 200 && readFileSync(opened, 'utf8').trim().split('\n').length < 2; i++) await new Promise((r) => setTimeout(r, 50));
+  assert.deepEqual(readFileSync(opened, 'utf8').trim().split('\n'), ['https://example.com/abierto', 'mailto:equipo@example.com']);
   assert.equal(await wd.url(), before);
   await wd.execute(`for (const a of document.querySelectorAll('[id^=link-]')) a.remove();`);
 });
 
-test('local storage survives a restart', async () => {
+// A process that is gone or only waits to be reaped.
+function alive(pid) {
+  try { return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8')); } catch { return false; }
+}
+
+test('local storage survives a restart, and closing the window kills its children', async () => {
   const token = 'kelt-' + Date.now();
   await wd.execute('localStorage.setItem("kelt_window_test", arguments[0])', [token]);
+  const child = await wd.run(`return await window.__KELT_HOST__.invoke('plugin:shell|spawn',
+    { program: 'zsh', args: ['-c', 'sleep 300'], options: {}, onEvent: 99 })`);
+  assert.equal(alive(child), true);
   await wd.stop();
   driver.kill();
   await new Promise((r) => driver.once('exit', r));
+  for (let i = 0; i < 100 && alive(child); i++) await new Promise((r) => setTimeout(r, 50));
+  assert.equal(alive(child), false);
   ({ driver, wd } = await startDriver());
   await wd.start(binary, ['--automation']);
   await wd.setTimeouts({ script: 60000 });
