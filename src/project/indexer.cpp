@@ -39,8 +39,7 @@ std::optional<CodeFile> code_file(const project::WalkEntry& entry) {
 
 // The first 150 declarations in walk order. Files are read in walk order, a batch at a time on
 // both threads, and reading stops once 150 are known: later files cannot change the list.
-std::vector<std::string> first_symbols(const std::string& root, const std::vector<CodeFile>& files,
-                                       const std::vector<std::string>& shown) {
+std::vector<std::string> first_symbols(const std::string& root, const std::vector<CodeFile>& files) {
   std::vector<std::string> symbols;
   size_t batch = 8;
   for (size_t start = 0; start < files.size() && symbols.size() < kMaxSymbols; start += batch, batch = std::min<size_t>(batch * 2, 512)) {
@@ -54,7 +53,8 @@ std::vector<std::string> first_symbols(const std::string& root, const std::vecto
         path.assign(root);
         if (!files[i].relative.empty()) path.append(root == "/" ? "" : "/").append(files[i].relative);
         const auto text = project::read_whole_file(AT_FDCWD, path.c_str(), buffer);
-        if (text && project::is_utf8_text(*text)) project::scan_symbols(*text, shown[i], kMaxSymbols, found[i - start]);
+        if (text && project::is_utf8_text(*text))
+          project::scan_symbols(*text, to_utf8_lossy(files[i].relative), kMaxSymbols, found[i - start]);
       }
     };
     if (end - start > 1) {
@@ -86,10 +86,7 @@ Result index_project(const std::string& path) {
       return code_file(entry);
     });
   }
-  std::vector<std::string> shown;
-  shown.reserve(files.size());
-  for (const auto& f : files) shown.push_back(to_utf8_lossy(f.relative));
-  std::vector<std::string> symbols = first_symbols(root, files, shown);
+  std::vector<std::string> symbols = first_symbols(root, files);
 
   Json file_list = Json::array();
   std::vector<std::pair<std::string, size_t>> counts;  // in order of first appearance
@@ -97,7 +94,8 @@ Result index_project(const std::string& path) {
     auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == files[i].extension; });
     if (it == counts.end()) counts.emplace_back(files[i].extension, 1);
     else ++it->second;
-    file_list.push_back(std::move(shown[i]));
+    std::string& relative = files[i].relative;
+    file_list.push_back(is_valid_utf8(relative) ? std::move(relative) : to_utf8_lossy(relative));
   }
   Json languages = Json::array();
   for (const auto& [ext, count] : counts) languages.push_back(ext + ": " + std::to_string(count) + " archivos");

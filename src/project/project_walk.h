@@ -53,13 +53,14 @@ std::vector<T> collect_in_walk_order(const std::string& root, const WalkOptions&
   });
   std::vector<uint32_t> rank(order.size());
   for (uint32_t i = 0; i < order.size(); ++i) rank[order[i]] = i;
-  std::vector<std::pair<uint32_t, T>> all;
+  // Sort references, then move each value once.
+  std::vector<std::pair<uint32_t, T*>> all;
   for (auto& values : per_worker)
-    for (auto& v : values) all.emplace_back(rank[v.first], std::move(v.second));
+    for (auto& v : values) all.emplace_back(rank[v.first], &v.second);
   std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<T> out;
   out.reserve(all.size());
-  for (auto& v : all) out.push_back(std::move(v.second));
+  for (auto& v : all) out.push_back(std::move(*v.second));
   return out;
 }
 

@@ -194,6 +194,13 @@ TEST_F(IndexProject, LinksToFilesCountLinksToFoldersAreNotEntered) {
   EXPECT_TRUE(has(summary["symbols"], "class `Kx` (link.kt:2)"));
 }
 
+TEST_F(IndexProject, NamesThatAreNotUtf8GetReplacementCharacters) {
+  write_file(dir / "caf\xe9/m\xf1.py", "def run_it():\n");
+  const Json summary = index_of(dir.path());
+  EXPECT_EQ(summary["files"], Json::array({"caf\uFFFD/m\uFFFD.py"}));
+  EXPECT_EQ(summary["symbols"], Json::array({"def `run_it` (caf\uFFFD/m\uFFFD.py:1)"}));
+}
+
 TEST_F(IndexProject, MissingOrEmptyPathGivesAnEmptySummary) {
   for (const std::string& path : {std::string(), (dir / "missing").string(), (dir / "file.c").string() + "/x"}) {
     const auto result = index_project(path);

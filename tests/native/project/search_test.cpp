@@ -79,6 +79,11 @@ TEST_F(SearchInProject, OnlyValidUtf8FilesCount) {
   EXPECT_EQ(files_for("caf\xc3\xa9", dir.path()), Json::array({"utf8.txt"}));
 }
 
+TEST_F(SearchInProject, NamesThatAreNotUtf8GetReplacementCharacters) {
+  write_file(dir / "d\xe9j\xe0.txt", "needle");
+  EXPECT_EQ(files_for("needle", dir.path()), Json::array({"d\uFFFDj\uFFFD.txt"}));
+}
+
 TEST_F(SearchInProject, LargeFilesAreReadWhole) {
   write_file(dir / "big.txt", std::string(3 << 20, 'x') + "tail-marker");
   EXPECT_EQ(files_for("tail-marker", dir.path()), Json::array({"big.txt"}));
