@@ -124,6 +124,19 @@ TEST_F(ProjectWalk, GlobalExcludesFileFromGitConfig) {
   EXPECT_EQ(walk(dir.path()), (std::vector<std::string>{"b.txt"}));
 }
 
+TEST_F(ProjectWalk, LinkedWorktreeUsesTheSharedExcludeFile) {
+  const fs::path main_tree = dir / "main", worktree = dir / "wt";
+  write_file(main_tree / "a.txt", "x");
+  const std::string git = home.env() + "git -C " + quote(main_tree.string()) + " ";
+  ASSERT_TRUE(run_capture(git + "init -q && " + git + "-c user.name=t -c user.email=t@example.com commit -q --allow-empty -m start && " +
+                          git + "worktree add -q " + quote(worktree.string()) + " 2>&1"));
+  ASSERT_TRUE(fs::is_regular_file(worktree / ".git"));
+  write_file(main_tree / ".git/info/exclude", "*.tmp\n");
+  write_file(worktree / "x.tmp", "x");
+  write_file(worktree / "y.txt", "x");
+  EXPECT_EQ(walk(worktree), (std::vector<std::string>{"y.txt"}));
+}
+
 TEST_F(ProjectWalk, ReincludedHiddenEntriesAreYielded) {
   // Like ripgrep: an ignore file that names a hidden entry with "!" brings it back.
   write_file(dir / ".ignore", "!.github/\n");
