@@ -99,6 +99,41 @@ test('window main: the compiled-in entry page on app://localhost, titled, 1200 x
   assert.equal(missing, 404);
 });
 
+test('the login screen fills the window: styles applied, card centred on top, canvas follows resizes, nothing to scroll', async () => {
+  // A fresh load at the final size (the first test resized the window while the interface was starting).
+  await wd.navigate('app://localhost/index.html');
+  const measure = () => wd.run(`
+    for (let i = 0; i < 400 && !document.querySelector('.account-card'); i++) await new Promise((r) => setTimeout(r, 25));
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const card = document.querySelector('.account-card').getBoundingClientRect();
+    const canvas = document.querySelector('.kelt-backdrop');
+    const box = canvas.getBoundingClientRect();
+    const onTop = document.elementFromPoint(card.x + card.width / 2, card.y + card.height / 2);
+    return {
+      emptySheets: [...document.styleSheets].filter((s) => s.cssRules.length === 0).map((s) => s.href),
+      view: [innerWidth, innerHeight],
+      scroll: [document.scrollingElement.scrollWidth, document.scrollingElement.scrollHeight],
+      canvas: [box.x, box.y, box.width, box.height, canvas.width, canvas.height],
+      cardCentre: [Math.round(card.x + card.width / 2), Math.round(card.y + card.height / 2)],
+      cardInside: card.x >= 0 && card.y >= 0 && card.right <= innerWidth && card.bottom <= innerHeight,
+      cardOnTop: document.querySelector('.account-card').contains(onTop),
+    };`);
+  const check = (m, [w, h]) => {
+    assert.deepEqual(m.emptySheets, [], 'stylesheets the window loaded without rules (wrong Content-Type?)');
+    assert.deepEqual(m.view, [w, h]);
+    assert.deepEqual(m.scroll, [w, h]);
+    assert.deepEqual(m.canvas, [0, 0, w, h, w, h]);
+    assert.ok(Math.abs(m.cardCentre[0] - w / 2) <= 1 && Math.abs(m.cardCentre[1] - h / 2) <= 1, JSON.stringify(m.cardCentre));
+    assert.equal(m.cardInside, true);
+    assert.equal(m.cardOnTop, true);
+  };
+  check(await measure(), [1200, 800]);
+  await wd.setWindowRect({ width: 1000, height: 700 });
+  check(await measure(), [1000, 700]);
+  await wd.setWindowRect({ width: 1200, height: 800 });
+  check(await measure(), [1200, 800]);
+});
+
 test('screenshot of the window', async () => {
   await new Promise((r) => setTimeout(r, 1500));  // let the interface's entry animation settle
   const png = Buffer.from(await wd.screenshot(), 'base64');
