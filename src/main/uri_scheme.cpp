@@ -17,6 +17,8 @@ void respond(WebKitURISchemeRequest* request, const std::string* body, const cha
   webkit_uri_scheme_response_set_content_type(response, content_type);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Security-Policy", content_security_policy().c_str());
+  // Setting the header set replaces the content type given above; without it nosniff drops styles.
+  soup_message_headers_append(headers, "Content-Type", content_type);
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", "app://localhost");
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
