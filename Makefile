@@ -32,8 +32,9 @@ test: build
 bench: build
 	@bash scripts/bench.sh $(BUILD)
 
-fuzz: deps
-	cmake -S . -B build-fuzz $(GENERATOR) $(CMAKE_LAUNCHER) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+fuzz:
+	@KELT_DEPS_FUZZ=1 bash scripts/deps.sh
+	cmake -S . -B build-fuzz $(GENERATOR) $(CMAKE_LAUNCHER) -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
 	  -DKELT_FUZZ=ON -DKELT_NATIVE_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 	@bash scripts/fuzz.sh build-fuzz

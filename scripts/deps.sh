@@ -20,9 +20,11 @@ DEBIAN_PACKAGES=(
   chromium xvfb xauth
   # the window suite: WebDriver for WebKitGTK, X window queries
   webkit2gtk-driver x11-utils
-  # fuzzing and sanitizers
-  clang libclang-rt-14-dev
 )
+# `make fuzz` needs clang with libFuzzer; clang 16 is the first whose libstdc++ support covers std::expected.
+if [ "${KELT_DEPS_FUZZ:-0}" = 1 ]; then
+  DEBIAN_PACKAGES+=(clang-16 libclang-rt-16-dev)
+fi
 
 missing=()
 for p in "${DEBIAN_PACKAGES[@]}"; do
