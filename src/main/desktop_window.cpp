@@ -13,7 +13,9 @@
 #include "main/event_loop.h"
 #include "main/link_policy.h"
 #include "main/opener.h"
+#include "main/render_policy.h"
 #include "main/shell_service.h"
+#include "main/startup_trace.h"
 #include "main/uri_scheme.h"
 #include "process/child_process.h"
 
@@ -47,13 +49,16 @@ void allow_automation(WebKitWebContext* context, Window& w) {
 }  // namespace
 
 int run_desktop(const AppConfig& config, const ResourceStore& resources) {
+  startup_mark("desktop-start");
   if (!gtk_init_check(nullptr, nullptr)) {
     std::cerr << "kelt-code: cannot open a display (set DISPLAY or WAYLAND_DISPLAY, or use --serve)\n";
     return 1;
   }
   g_set_prgname(kProductName);
   g_set_application_name(kWindowTitle);
+  startup_mark("gtk-init");
 
+  choose_compositing_mode();  // before the web context reads it
   EventLoop loop;
   BackgroundPool pool(4);
   Bridge bridge(loop, pool);
@@ -66,6 +71,7 @@ int run_desktop(const AppConfig& config, const ResourceStore& resources) {
   g_object_unref(data);
   register_app_scheme(context, resources);
   if (config.automation) allow_automation(context, w);
+  startup_mark("context-created");
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   desktop.attach(content);
@@ -74,6 +80,8 @@ int run_desktop(const AppConfig& config, const ResourceStore& resources) {
                                         "is-controlled-by-automation", config.automation ? TRUE : FALSE, nullptr));
   g_object_unref(content);
   desktop.set_view(w.view);
+  trace_view_startup(w.view);
+  startup_mark("view-created");
 
   w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_name(w.window, kWindowLabel);
@@ -118,6 +126,7 @@ int run_desktop(const AppConfig& config, const ResourceStore& resources) {
   webkit_web_view_load_uri(w.view, config.start_url.c_str());
   gtk_widget_show_all(w.window);
   gtk_widget_grab_focus(GTK_WIDGET(w.view));
+  startup_mark("window-shown");
   gtk_main();
 
   desktop.set_view(nullptr);

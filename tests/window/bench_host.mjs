@@ -1,9 +1,12 @@
 // Bridge round trips and time to first paint: kelt-code's window (WebKitGTK, desktop bridge) and
 // served mode, beside plain Chromium loading the same page from served mode.
+// kelt-code's first paint is what a user sees: the program started on its own (no WebDriver, no
+// automation session), from the process start to the page's own first contentful paint, as its
+// startup trace (KELT_STARTUP_TRACE) reports it; the median of FIRST_PAINT_RUNS launches.
 //   node bench_host.mjs <kelt-code binary> <work dir>      (DISPLAY set to an X server)
 import { spawn } from 'node:child_process';
 import { createServer, request, Agent } from 'node:http';
-import { readFileSync, mkdirSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { WebDriver } from './webdriver.mjs';
@@ -17,6 +20,7 @@ const CHROMIUM_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-
 // WebKit rounds performance.now() to whole milliseconds, so calls are timed in batches of BATCH
 // sequential calls and each batch gives the mean time per call within it (for every client alike).
 const BATCH = 20;
+const FIRST_PAINT_RUNS = 5;
 // In the page: warm up, then CALLS sequential invokes; answers sorted per-call times in ms.
 const ROUND_TRIPS = `
   const host = window.__KELT_HOST__;
@@ -50,23 +54,6 @@ async function freePort() {
   return port;
 }
 
-// A process's start as wall-clock ms, from /proc (clock-tick resolution, 10 ms).
-function processStartMs(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-  const startTicks = Number(fields[19]);
-  const bootSeconds = Number(/btime (\d+)/.exec(readFileSync('/proc/stat', 'utf8'))[1]);
-  return bootSeconds * 1000 + (startTicks / 100) * 1000;
-}
-
-function newestPid(name) {
-  const pids = [];
-  for (const entry of require('node:fs').readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try { if (readFileSync(`/proc/${entry}/comm`, 'utf8').trim() === name) pids.push(Number(entry)); } catch {}
-  }
-  return Math.max(...pids);
-}
 const require = createRequire(import.meta.url);
 
 async function desktop() {
@@ -78,15 +65,44 @@ async function desktop() {
   try {
     await wd.start(binary, ['--automation']);
     await wd.setTimeouts({ script: 120000 });
-    const started = processStartMs(newestPid('kelt-code'));
     await wd.run('while (!window.__KELT_HOST__) await new Promise((r) => setTimeout(r, 10));');
-    const painted = await wd.run(FIRST_PAINT);
     const times = await wd.run(ROUND_TRIPS, [COMMAND, CALLS, BATCH]);
-    return { times, firstPaint: painted - started };
+    return { times };
   } finally {
     try { await wd.stop(); } catch {}
     driver.kill();
   }
+}
+
+// One plain launch of the window: its startup phases in ms since the process started, up to the
+// page's first contentful paint; then the window is asked to close.
+function traceLaunch(env) {
+  return new Promise((resolve, reject) => {
+    const app = spawn(binary, [], { env: { ...env, KELT_STARTUP_TRACE: '1' }, stdio: ['ignore', 'ignore', 'pipe'] });
+    const phases = {};
+    let err = '';
+    const timer = setTimeout(() => app.kill('SIGKILL'), 60000);
+    app.stderr.on('data', (d) => {
+      err += d;
+      for (const m of err.matchAll(/^startup (\S+) (\d+)$/gm)) phases[m[1]] = Number(m[2]);
+      if ('first-contentful-paint' in phases) app.kill('SIGTERM');
+    });
+    app.on('exit', () => {
+      clearTimeout(timer);
+      if ('first-contentful-paint' in phases) resolve(phases);
+      else reject(new Error('kelt-code gave no first paint: ' + err.slice(-2000)));
+    });
+  });
+}
+
+async function desktopFirstPaint() {
+  const env = { ...process.env, XDG_DATA_HOME: join(work, 'data'), XDG_CACHE_HOME: join(work, 'cache') };
+  const runs = [];
+  for (let i = 0; i < FIRST_PAINT_RUNS; i++) runs.push(await traceLaunch(env));
+  const median = (xs) => xs.sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  const phases = {};
+  for (const name of Object.keys(runs[0])) phases[name] = median(runs.map((r) => r[name]));
+  return phases;
 }
 
 async function startServed() {
@@ -161,8 +177,9 @@ async function chromium() {
 }
 
 mkdirSync(work, { recursive: true });
+const phases = await desktopFirstPaint();
 const rows = [
-  ['kelt-code window (WebKitGTK), desktop bridge', await desktop()],
+  ['kelt-code window (WebKitGTK), desktop bridge', { ...(await desktop()), firstPaint: phases['first-contentful-paint'] }],
   ['served mode, keep-alive HTTP client (no browser)', await servedRaw()],
   ['plain Chromium on served mode', await chromium()],
 ];
@@ -170,6 +187,8 @@ console.log(`${CALLS} round trips of ${COMMAND} in batches of ${BATCH} (per-call
 console.log('                                                     p50      p99   first paint');
 for (const [name, r] of rows)
   console.log(`${name.padEnd(50)} ${fmt(pct(r.times, 50))} ${fmt(pct(r.times, 99))} ${r.firstPaint === undefined ? '       -' : fmt(r.firstPaint)}`);
+console.log(`kelt-code start-up, median of ${FIRST_PAINT_RUNS} plain launches, ms since the process started: ` +
+  Object.entries(phases).map(([k, v]) => `${k} ${v}`).join(', '));
 const [d, , c] = rows.map((r) => r[1]);
 console.log(`ratios kelt-code / Chromium: bridge p50 ${(pct(d.times, 50) / pct(c.times, 50)).toFixed(2)}, ` +
   `p99 ${(pct(d.times, 99) / pct(c.times, 99)).toFixed(2)}, first paint ${(d.firstPaint / c.firstPaint).toFixed(2)}`);
