@@ -63,7 +63,7 @@ target_link_libraries(kelt_host PUBLIC kelt_core kelt_process PkgConfig::KELT_GL
 # --- the program -------------------------------------------------------------------------------
 add_executable(kelt-code
   app_main.cpp bridge_desktop.cpp desktop_dialogs.cpp desktop_window.cpp link_policy.cpp served_mode.cpp
-  render_policy.cpp startup_trace.cpp uri_scheme.cpp)
+  startup_trace.cpp uri_scheme.cpp)
 target_link_libraries(kelt-code PRIVATE kelt_host kelt_ui_resources PkgConfig::KELT_WEBKIT)
 
 include(GNUInstallDirs)

@@ -13,7 +13,6 @@
 #include "main/event_loop.h"
 #include "main/link_policy.h"
 #include "main/opener.h"
-#include "main/render_policy.h"
 #include "main/shell_service.h"
 #include "main/startup_trace.h"
 #include "main/uri_scheme.h"
@@ -58,7 +57,6 @@ int run_desktop(const AppConfig& config, const ResourceStore& resources) {
   g_set_application_name(kWindowTitle);
   startup_mark("gtk-init");
 
-  choose_compositing_mode();  // before the web context reads it
   EventLoop loop;
   BackgroundPool pool(4);
   Bridge bridge(loop, pool);
