@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/os_error.h"
+
 namespace kelt {
 namespace {
-
-std::string os_error() { return std::strerror(errno); }
 
 bool write_all(int fd, std::string_view content) {
   while (!content.empty()) {
@@ -29,22 +29,22 @@ bool write_all(int fd, std::string_view content) {
 Expected<void> write_file_atomically(const std::filesystem::path& path, std::string_view content) {
   std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return fail(os_error());
+  if (fd < 0) return fail(os_error_text(errno));
   auto abandon = [&](std::string message) {
     ::close(fd);
     ::unlink(temp.c_str());
     return fail(std::move(message));
   };
-  if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) return abandon(os_error());
-  if (!write_all(fd, content)) return abandon(os_error());
-  if (::fsync(fd) != 0) return abandon(os_error());
+  if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) return abandon(os_error_text(errno));
+  if (!write_all(fd, content)) return abandon(os_error_text(errno));
+  if (::fsync(fd) != 0) return abandon(os_error_text(errno));
   if (::close(fd) != 0) {
-    const std::string message = os_error();
+    const std::string message = os_error_text(errno);
     ::unlink(temp.c_str());
     return fail(message);
   }
   if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const std::string message = os_error();
+    const std::string message = os_error_text(errno);
     ::unlink(temp.c_str());
     return fail(message);
   }

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "files/file_commands.h"
-#include "files/os_error.h"
+#include "common/os_error.h"
 
 namespace kelt {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "files/file_commands.h"
-#include "files/os_error.h"
+#include "common/os_error.h"
 #include "files/path_parts.h"
 
 namespace kelt {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/utf8.h"
-#include "files/os_error.h"
+#include "common/os_error.h"
 #include "files/path_parts.h"
 
 namespace kelt {

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cerrno>
 
-#include "files/os_error.h"
+#include "common/os_error.h"
 #include "files/path_parts.h"
 
 namespace kelt {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "files/file_commands.h"
-#include "files/os_error.h"
+#include "common/os_error.h"
 #include "files/path_parts.h"
 
 extern char** environ;

@@ -3,7 +3,7 @@
 #include "common/utf8.h"
 #include "files/file_commands.h"
 #include "files/file_io.h"
-#include "files/os_error.h"
+#include "common/os_error.h"
 #include "files/path_parts.h"
 
 namespace kelt {

@@ -9,11 +9,13 @@
 #include <cerrno>
 #include <system_error>
 
+#include "common/os_error.h"
+
 namespace kelt {
 namespace {
 
 std::unexpected<std::string> os_failure(int error_number) {
-  return fail(std::system_category().message(error_number));
+  return fail(os_error_text(error_number));
 }
 
 bool contains_nul(const std::string& text) { return text.find('\0') != std::string::npos; }

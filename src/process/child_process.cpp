@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "common/os_error.h"
 #include "common/utf8.h"
 
 extern char** environ;
@@ -20,7 +21,6 @@ extern char** environ;
 namespace kelt {
 namespace {
 
-std::string os_error(int err) { return std::strerror(err); }
 
 // A write to a pipe whose reader has gone must fail with EPIPE, not end the host.
 void ignore_sigpipe_once() {
@@ -70,7 +70,7 @@ Expected<Started> start(const std::string& program, const std::vector<std::strin
   if (!in.open() || !out.open() || !err.open()) {
     const int e = errno;
     for (int* fd : {&in.read, &in.write, &out.read, &out.write, &err.read, &err.write}) close_fd(*fd);
-    return fail("cannot create pipes: " + os_error(e));
+    return fail("cannot create pipes: " + os_error_text(e));
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -108,7 +108,7 @@ Expected<Started> start(const std::string& program, const std::vector<std::strin
     close_fd(in.write);
     close_fd(out.read);
     close_fd(err.read);
-    return fail("cannot start " + program + ": " + os_error(rc));
+    return fail("cannot start " + program + ": " + os_error_text(rc));
   }
   return Started{pid, in.write, out.read, err.read};
 }
@@ -251,7 +251,7 @@ Expected<void> ChildProcesses::write_stdin(int pid, std::string_view bytes) {
     const ssize_t n = ::write(child->stdin_fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail("cannot write to child process " + std::to_string(pid) + ": " + os_error(errno));
+      return fail("cannot write to child process " + std::to_string(pid) + ": " + os_error_text(errno));
     }
     bytes.remove_prefix(size_t(n));
   }
