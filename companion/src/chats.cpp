@@ -67,7 +67,7 @@ const std::string kLaterThanAnyOther =
 const std::string kSelectChat =
     "SELECT id, title, tags, created_at, updated_at, messages FROM chats WHERE id = ? AND user_id = ?";
 
-Reply list_chats(Services& services, const httplib::Request& request) {
+Reply list_chats(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
   auto lease = services.db.connection();
   if (!lease) return internal_error(lease.error());
@@ -80,7 +80,7 @@ Reply list_chats(Services& services, const httplib::Request& request) {
   return json_reply(200, std::move(chats));
 }
 
-Reply create_chat(Services& services, const httplib::Request& request) {
+Reply create_chat(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
   COMPANION_TRY(body, json_object_body(request));
   COMPANION_TRY(first_message, required_text(body, "firstMessage", kMaxBodyBytes));
@@ -100,7 +100,7 @@ Reply create_chat(Services& services, const httplib::Request& request) {
   return chat_reply(201, rows->front());
 }
 
-Reply get_chat(Services& services, const httplib::Request& request) {
+Reply get_chat(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
   auto lease = services.db.connection();
   if (!lease) return internal_error(lease.error());
@@ -110,7 +110,7 @@ Reply get_chat(Services& services, const httplib::Request& request) {
   return chat_reply(200, rows->front());
 }
 
-Reply update_chat(Services& services, const httplib::Request& request) {
+Reply update_chat(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
   COMPANION_TRY(body, json_object_body(request));
   const std::string id = request.matches[1];
@@ -153,7 +153,7 @@ Reply update_chat(Services& services, const httplib::Request& request) {
   return chat_reply(200, rows->front());
 }
 
-Reply delete_chat(Services& services, const httplib::Request& request) {
+Reply delete_chat(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
   auto tx = WriteTransaction::begin(services.db);
   if (!tx) return internal_error(tx.error());
@@ -164,7 +164,7 @@ Reply delete_chat(Services& services, const httplib::Request& request) {
   return message_reply("Chat eliminado.");
 }
 
-Reply list_memories(Services& services, const httplib::Request& request) {
+Reply list_memories(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
   auto lease = services.db.connection();
   if (!lease) return internal_error(lease.error());
@@ -180,11 +180,11 @@ Reply list_memories(Services& services, const httplib::Request& request) {
 
 }  // namespace
 
-void add_chat_routes(httplib::Server& server, Services& services) {
+void add_chat_routes(http::Server& server, Services& services) {
   server.Get("/api/chats", endpoint([&](const auto& r) { return list_chats(services, r); }));
-  server.Post("/api/chats", endpoint([&](const auto& r) { return create_chat(services, r); }));
+  server.Post("/api/chats", endpoint([&](const auto& r) { return create_chat(services, r); }), kMaxBodyBytes);
   server.Get(R"(/api/chats/([^/]+))", endpoint([&](const auto& r) { return get_chat(services, r); }));
-  server.Put(R"(/api/chats/([^/]+))", endpoint([&](const auto& r) { return update_chat(services, r); }));
+  server.Put(R"(/api/chats/([^/]+))", endpoint([&](const auto& r) { return update_chat(services, r); }), kMaxBodyBytes);
   server.Delete(R"(/api/chats/([^/]+))", endpoint([&](const auto& r) { return delete_chat(services, r); }));
   server.Get("/api/memory", endpoint([&](const auto& r) { return list_memories(services, r); }));
 }

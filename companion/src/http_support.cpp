@@ -1,6 +1,6 @@
 #include "http_support.h"
 
-
+#include "common/bounded_json.h"
 #include "log.h"
 
 namespace companion {
@@ -24,14 +24,23 @@ Reply internal_error(std::string_view what) {
   return error_reply(500, "Error interno del servicio. Inténtalo de nuevo.");
 }
 
-Step<kelt::Json> json_object_body(const httplib::Request& request) {
-  if (request.body.size() > kMaxBodyBytes) {
-    return std::unexpected(error_reply(400, "El cuerpo de la petición es demasiado grande (máximo 8 MiB)."));
+Step<kelt::Json> json_object_body(const http::Request& request) {
+  if (request.body.size() > kMaxBodyBytes) return std::unexpected(error_reply(400, kBodyTooLarge));
+  static constexpr kelt::JsonLimits kLimits{.max_depth = 256, .max_values = 500'000};
+  auto body = kelt::parse_bounded_json(request.body, kLimits);
+  if (!body) {
+    switch (body.error()) {
+      case kelt::JsonRejection::too_deep:
+        return std::unexpected(error_reply(400, "El cuerpo de la petición anida demasiados niveles (máximo 256)."));
+      case kelt::JsonRejection::too_many_values:
+        return std::unexpected(error_reply(400, "El cuerpo de la petición tiene demasiados elementos."));
+      case kelt::JsonRejection::syntax:
+        break;
+    }
+    return std::unexpected(error_reply(400, "El cuerpo de la petición no es JSON válido."));
   }
-  auto body = kelt::Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
-  if (body.is_discarded()) return std::unexpected(error_reply(400, "El cuerpo de la petición no es JSON válido."));
-  if (!body.is_object()) return std::unexpected(error_reply(400, "El cuerpo de la petición debe ser un objeto JSON."));
-  return body;
+  if (!body->is_object()) return std::unexpected(error_reply(400, "El cuerpo de la petición debe ser un objeto JSON."));
+  return std::move(*body);
 }
 
 namespace {
@@ -81,7 +90,7 @@ bool origin_allowed(std::string_view origin) {
          loopback_page(origin, "https", "127.0.0.1") || loopback_page(origin, "http", "localhost");
 }
 
-void send_reply(httplib::Response& response, const Reply& reply) {
+void send_reply(http::Response& response, const Reply& reply) {
   response.status = reply.status;
   response.set_content(reply.json_text.empty() ? reply.body.dump(-1, ' ', false, kelt::Json::error_handler_t::replace)
                                                : reply.json_text,

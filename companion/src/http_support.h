@@ -1,14 +1,17 @@
 #pragma once
-#include <httplib.h>
 
 #include <expected>
 #include <string>
 #include <string_view>
 
 #include "common/json.h"
+#include "http/server.h"
 #include "utc_time.h"
 
 namespace companion {
+
+// The HTTP layer every handler is written against.
+namespace http = ::kelt::http;
 
 // What a handler answers: a status and a JSON body.
 struct Reply {
@@ -26,10 +29,14 @@ Reply internal_error(std::string_view what);
 template <class T>
 using Step = std::expected<T, Reply>;
 
+// What a request body may hold: account forms are small, saved chats are not.
+inline constexpr size_t kMaxFormBodyBytes = 16 * 1024;
 inline constexpr size_t kMaxBodyBytes = 8 * 1024 * 1024;
+inline constexpr const char* kBodyTooLarge = "El cuerpo de la petición es demasiado grande.";
 
-// The request body as a JSON object, or a 400 answer saying what is wrong with it.
-Step<kelt::Json> json_object_body(const httplib::Request& request);
+// The request body as a JSON object, or a 400 answer saying what is wrong with it. Nesting
+// and the number of values are bounded before anything is built.
+Step<kelt::Json> json_object_body(const http::Request& request);
 // A string member, trimmed, non-empty and at most `max_bytes` long.
 Step<std::string> required_text(const kelt::Json& body, const char* key, size_t max_bytes);
 // A string member taken exactly as sent (passwords), non-empty and at most `max_bytes` long.
@@ -38,7 +45,7 @@ Step<std::string> required_raw_text(const kelt::Json& body, const char* key, siz
 // The interface's origins: the desktop window, and loopback pages (served mode, dev server).
 bool origin_allowed(std::string_view origin);
 
-void send_reply(httplib::Response& response, const Reply& reply);
+void send_reply(http::Response& response, const Reply& reply);
 
 }  // namespace companion
 

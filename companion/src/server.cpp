@@ -6,7 +6,7 @@
 namespace companion {
 namespace {
 
-void allow_origin(httplib::Response& response, const std::string& origin) {
+void allow_origin(http::Response& response, const std::string& origin) {
   response.set_header("Access-Control-Allow-Origin", origin);
   response.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, DELETE, OPTIONS");
   response.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
@@ -15,52 +15,56 @@ void allow_origin(httplib::Response& response, const std::string& origin) {
 
 // A page from another origin may not drive the service at all, not even with a "simple"
 // request that a browser sends without asking first.
-httplib::Server::HandlerResponse apply_origin_policy(const httplib::Request& request, httplib::Response& response) {
+http::Server::HandlerResponse apply_origin_policy(const http::Request& request, http::Response& response) {
   response.set_header("Vary", "Origin");
   const bool preflight = request.method == "OPTIONS";
   if (!request.has_header("Origin")) {
-    if (!preflight) return httplib::Server::HandlerResponse::Unhandled;
+    if (!preflight) return http::Server::HandlerResponse::Unhandled;
     response.status = 204;
-    return httplib::Server::HandlerResponse::Handled;
+    return http::Server::HandlerResponse::Handled;
   }
   const std::string origin = request.get_header_value("Origin");
   if (!origin_allowed(origin)) {
     response.set_header("Connection", "close");
     send_reply(response, error_reply(403, "Origen no permitido."));
-    return httplib::Server::HandlerResponse::Handled;
+    return http::Server::HandlerResponse::Handled;
   }
   allow_origin(response, origin);
-  if (!preflight) return httplib::Server::HandlerResponse::Unhandled;
+  if (!preflight) return http::Server::HandlerResponse::Unhandled;
   response.status = 204;
-  return httplib::Server::HandlerResponse::Handled;
+  return http::Server::HandlerResponse::Handled;
 }
 
-httplib::Server::HandlerResponse fill_error_body(const httplib::Request& request, httplib::Response& response) {
-  if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+void fill_error_body(const http::Request& request, http::Response& response) {
   switch (response.status) {
     case 404:
       send_reply(response, error_reply(404, "Ruta no encontrada: " + request.method + " " + request.path));
       break;
     case 413:
       // The body was over the limit before any handler saw it; answer like every other bad body.
-      send_reply(response, error_reply(400, "El cuerpo de la petición es demasiado grande (máximo 8 MiB)."));
+      send_reply(response, error_reply(400, kBodyTooLarge));
+      break;
+    case 408:
+      send_reply(response, error_reply(408, "La petición llegó demasiado despacio."));
+      break;
+    case 503:
+      send_reply(response, error_reply(503, "El servicio está ocupado. Inténtalo de nuevo en un momento."));
       break;
     default:
       send_reply(response, error_reply(response.status, "Petición no válida."));
   }
-  return httplib::Server::HandlerResponse::Handled;
 }
 
 }  // namespace
 
-httplib::Server::Handler endpoint(Endpoint handler) {
-  return [handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
+http::Server::Handler endpoint(Endpoint handler) {
+  return [handler = std::move(handler)](const http::Request& request, http::Response& response) {
     send_reply(response, handler(request));
   };
 }
 
-void add_unavailable_routes(httplib::Server& server) {
-  const auto unavailable = [](const httplib::Request&, httplib::Response& response) {
+void add_unavailable_routes(http::Server& server) {
+  const auto unavailable = [](const http::Request&, http::Response& response) {
     send_reply(response, error_reply(501, "Esta función aún no está disponible en el servicio companion."));
   };
   const char* const patterns[] = {
@@ -78,16 +82,17 @@ void add_unavailable_routes(httplib::Server& server) {
   }
 }
 
-std::unique_ptr<httplib::Server> make_server(Services& services, int threads) {
-  auto server = std::make_unique<httplib::Server>();
-  server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-  server->set_payload_max_length(kMaxBodyBytes);
-  server->set_tcp_nodelay(true);  // small JSON answers must not wait for delayed ACKs
-  server->set_keep_alive_max_count(1000);
-  server->set_keep_alive_timeout(5);
+std::unique_ptr<http::Server> make_server(Services& services, int threads) {
+  http::ServerLimits limits;
+  limits.workers = threads;
+  limits.default_max_body = kMaxFormBodyBytes;
+  // A handful of saved chats at their largest; anything past it waits with a 503.
+  limits.body_bytes_in_flight = 8 * kMaxBodyBytes;
+  limits.body_timeout = std::chrono::seconds(30);
+  auto server = std::make_unique<http::Server>(limits);
   server->set_pre_routing_handler(apply_origin_policy);
-  server->set_error_handler(httplib::Server::HandlerWithResponse(fill_error_body));
-  server->set_exception_handler([](const httplib::Request& request, httplib::Response& response, std::exception_ptr error) {
+  server->set_error_handler(fill_error_body);
+  server->set_exception_handler([](const http::Request& request, http::Response& response, std::exception_ptr error) {
     std::string what = "unknown exception";
     try {
       if (error) std::rethrow_exception(error);

@@ -1,5 +1,5 @@
 #pragma once
-#include <httplib.h>
+#include "http_support.h"
 
 #include <memory>
 
@@ -8,6 +8,6 @@
 namespace companion {
 
 // The HTTP server with every route, the origin policy and JSON error answers in place.
-std::unique_ptr<httplib::Server> make_server(Services& services, int threads);
+std::unique_ptr<http::Server> make_server(Services& services, int threads);
 
 }  // namespace companion

@@ -35,7 +35,7 @@ kelt::Json user_json(const User& user) {
                     {"pseudonym", user.pseudonym}};
 }
 
-Step<Session> authenticate(Services& services, const httplib::Request& request) {
+Step<Session> authenticate(Services& services, const http::Request& request) {
   const std::string header = request.get_header_value("Authorization");
   constexpr std::string_view scheme = "Bearer ";
   if (header.size() <= scheme.size() || !std::equal(scheme.begin(), scheme.end(), header.begin(), [](char a, char b) {

@@ -1,6 +1,4 @@
 #pragma once
-#include <httplib.h>
-
 #include <cstdint>
 #include <string>
 
@@ -27,7 +25,7 @@ struct Session {
 inline constexpr long long kSessionLifetimeMs = 30LL * 24 * 3600 * 1000;
 
 // The account behind the request's bearer token, or a 401 answer.
-Step<Session> authenticate(Services& services, const httplib::Request& request);
+Step<Session> authenticate(Services& services, const http::Request& request);
 // Starts a session for the user and answers its token; only the token's hash is stored.
 kelt::Expected<std::string> open_session(Connection& connection, std::int64_t user_id);
 kelt::Json user_json(const User& user);

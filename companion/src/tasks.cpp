@@ -7,6 +7,9 @@
 namespace companion {
 namespace {
 
+// A description may run to 100 000 bytes, escaped.
+constexpr size_t kMaxTaskBodyBytes = 256 * 1024;
+
 const char* const kTaskNotFound = "Tarea no encontrada.";
 const std::string kSelectTask =
     "SELECT id, name, description, cron_expression, agent_type, status, created_at FROM tasks "
@@ -22,7 +25,7 @@ kelt::Json task_json(const Row& row) {
                     {"createdAt", iso_time(row.integer(6))}};
 }
 
-Reply list_tasks(Services& services, const httplib::Request& request) {
+Reply list_tasks(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
   auto lease = services.db.connection();
   if (!lease) return internal_error(lease.error());
@@ -36,7 +39,7 @@ Reply list_tasks(Services& services, const httplib::Request& request) {
   return json_reply(200, std::move(tasks));
 }
 
-Reply create_task(Services& services, const httplib::Request& request) {
+Reply create_task(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
   COMPANION_TRY(body, json_object_body(request));
   COMPANION_TRY(name, required_text(body, "name", 200));
@@ -60,7 +63,7 @@ Reply create_task(Services& services, const httplib::Request& request) {
   return json_reply(201, task_json(rows->front()));
 }
 
-Reply toggle_task(Services& services, const httplib::Request& request) {
+Reply toggle_task(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
   COMPANION_TRY(body, json_object_body(request));
   COMPANION_TRY(status, required_text(body, "status", 20));
@@ -78,7 +81,7 @@ Reply toggle_task(Services& services, const httplib::Request& request) {
   return json_reply(200, task_json(rows->front()));
 }
 
-Reply delete_task(Services& services, const httplib::Request& request) {
+Reply delete_task(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
   auto tx = WriteTransaction::begin(services.db);
   if (!tx) return internal_error(tx.error());
@@ -91,9 +94,9 @@ Reply delete_task(Services& services, const httplib::Request& request) {
 
 }  // namespace
 
-void add_task_routes(httplib::Server& server, Services& services) {
+void add_task_routes(http::Server& server, Services& services) {
   server.Get("/api/tasks", endpoint([&](const auto& r) { return list_tasks(services, r); }));
-  server.Post("/api/tasks", endpoint([&](const auto& r) { return create_task(services, r); }));
+  server.Post("/api/tasks", endpoint([&](const auto& r) { return create_task(services, r); }), kMaxTaskBodyBytes);
   server.Put(R"(/api/tasks/([^/]+)/toggle)", endpoint([&](const auto& r) { return toggle_task(services, r); }));
   server.Delete(R"(/api/tasks/([^/]+))", endpoint([&](const auto& r) { return delete_task(services, r); }));
 }

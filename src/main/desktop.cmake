@@ -57,7 +57,7 @@ add_library(kelt_host STATIC
   host_scripts.cpp opener.cpp resources.cpp served_auth.cpp served_events.cpp served_server.cpp
   shell_service.cpp)
 target_link_libraries(kelt_host PUBLIC kelt_core kelt_process PkgConfig::KELT_GLIB PkgConfig::KELT_BROTLI
-                                       PkgConfig::KELT_HTTPLIB
+                                       kelt_http
                                        Threads::Threads)
 
 # --- the program -------------------------------------------------------------------------------

@@ -1,30 +1,34 @@
 #pragma once
-// Child-process events waiting for each served page's event stream.
-#include <chrono>
-#include <condition_variable>
+// Child-process events on their way to each served page's event stream.
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 
 #include "common/json.h"
+#include "http/event_stream.h"
 
 namespace kelt {
 
 class ServedEvents {
  public:
-  // Thread-safe. Kept until the page's stream takes it (a bounded backlog per page).
+  // Thread-safe. Goes straight to the page's stream when it has one; otherwise waits for it
+  // (a bounded backlog per page).
   void publish(const std::string& client, long long channel, const Json& message);
-  // The next event as a server-sent-event record; "" after `wait` with nothing; nullopt once closed.
-  std::optional<std::string> next(const std::string& client, std::chrono::milliseconds wait);
+  // From now on the page's events go to `stream`, starting with those that waited. A page has
+  // one stream: a new one ends the old.
+  void attach(const std::string& client, std::shared_ptr<http::EventStream> stream);
   void close();
 
  private:
   static constexpr size_t kBacklog = 20000;
+  struct Page {
+    std::deque<std::string> backlog;
+    std::shared_ptr<http::EventStream> stream;
+  };
   std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::map<std::string, std::deque<std::string>> queues_;
+  std::map<std::string, Page> pages_;
   bool closed_ = false;
 };
 

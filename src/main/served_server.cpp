@@ -1,15 +1,22 @@
 #include "main/served_server.h"
 
-#include <httplib.h>
-
 #include <future>
-#include <regex>
+
+#include "common/bounded_json.h"
+#include "http/event_stream.h"
+#include "http/server.h"
 
 #include "main/content_security_policy.h"
 #include "main/host_scripts.h"
 
 namespace kelt {
 namespace {
+
+using http::Request;
+using http::Response;
+
+// A file saved from the editor travels whole in one bridge call.
+constexpr size_t kMaxInvokeBody = 256u << 20;
 
 constexpr const char* kForbidden = "Forbidden: open the address that kelt-code --serve printed.\n";
 
@@ -20,16 +27,24 @@ bool valid_client_id(const std::string& id) {
   return true;
 }
 
-void forbid(httplib::Response& res) {
+void forbid(Response& res) {
   res.status = 403;
   res.set_content(kForbidden, "text/plain; charset=utf-8");
 }
 
-void security_headers(httplib::Response& res) {
+void security_headers(Response& res) {
   res.set_header("Content-Security-Policy", content_security_policy());
   res.set_header("X-Content-Type-Options", "nosniff");
   res.set_header("Referrer-Policy", "no-referrer");
   res.set_header("Cache-Control", "no-store");
+}
+
+http::ServerLimits served_limits() {
+  http::ServerLimits limits;
+  limits.workers = 8;
+  limits.max_streams = 64;
+  limits.body_bytes_in_flight = 2 * kMaxInvokeBody;
+  return limits;
 }
 
 }  // namespace
@@ -39,14 +54,7 @@ ServedServer::ServedServer(Bridge& bridge, const ResourceStore& resources, Serve
       resources_(resources),
       events_(events),
       secret_(secret.empty() ? random_token() : std::move(secret)),
-      server_(std::make_unique<httplib::Server>()) {
-  server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
-  server_->set_payload_max_length(256u << 20);
-  server_->set_keep_alive_max_count(100000);
-  // Small answers must leave at once, not wait for the browser's delayed acknowledgement;
-  // set before binding, since the listening socket hands it to each connection.
-  server_->set_tcp_nodelay(true);
-}
+      server_(std::make_unique<http::Server>(served_limits())) {}
 
 ServedServer::~ServedServer() { stop(); }
 
@@ -74,19 +82,19 @@ void ServedServer::routes() {
   auto& s = *server_;
 
   // Every request: our Host (no DNS rebinding), and past the entry door, our session.
-  s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+  s.set_pre_routing_handler([this](const Request& req, Response& res) {
     if (!auth_->host_ok(req.get_header_value("Host"))) {
       forbid(res);
-      return httplib::Server::HandlerResponse::Handled;
+      return http::Server::HandlerResponse::Handled;
     }
     if (req.path != "/__kelt/start" && !auth_->session_ok(req.get_header_value("Cookie"))) {
       forbid(res);
-      return httplib::Server::HandlerResponse::Handled;
+      return http::Server::HandlerResponse::Handled;
     }
-    return httplib::Server::HandlerResponse::Unhandled;
+    return http::Server::HandlerResponse::Unhandled;
   });
 
-  s.Get("/__kelt/start", [this](const httplib::Request& req, httplib::Response& res) {
+  s.Get("/__kelt/start", [this](const Request& req, Response& res) {
     auto cookie = auth_->trade_secret(req.get_param_value("secret"));
     if (!cookie) return forbid(res);
     res.set_header("Set-Cookie", *cookie);
@@ -95,10 +103,15 @@ void ServedServer::routes() {
     res.set_redirect("/", 303);
   });
 
-  s.Post("/__kelt/invoke", [this](const httplib::Request& req, httplib::Response& res) {
+  s.Post("/__kelt/invoke", [this](const Request& req, Response& res) {
     if (!auth_->origin_ok(req.get_header_value("Origin"), req.get_header_value("Host"))) return forbid(res);
-    const Json body = Json::parse(req.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object() || !body.contains("cmd") || !body["cmd"].is_string()) {
+    const auto parsed = parse_bounded_json(req.body);
+    if (!parsed) {
+      res.status = 400;
+      return res.set_content(describe(parsed.error()) + "\n", "text/plain; charset=utf-8");
+    }
+    const Json& body = *parsed;
+    if (!body.is_object() || !body.contains("cmd") || !body["cmd"].is_string()) {
       res.status = 400;
       return res.set_content("expected {\"cmd\": string, \"args\": object}\n", "text/plain; charset=utf-8");
     }
@@ -110,38 +123,26 @@ void ServedServer::routes() {
                    Caller{client}, [answer](Result r) { answer->set_value(std::move(r)); });
     res.set_header("Cache-Control", "no-store");
     res.set_content(Bridge::envelope(future.get()), "application/json");
-  });
+  }, kMaxInvokeBody);
 
-  s.Get("/__kelt/events", [this](const httplib::Request& req, httplib::Response& res) {
+  s.Get("/__kelt/events", [this](const Request& req, Response& res) {
     const std::string client = req.get_param_value("client");
     if (!valid_client_id(client)) {
       res.status = 400;
       return;
     }
-    res.set_header("Cache-Control", "no-store");
-    auto opened = std::make_shared<bool>(false);
-    res.set_chunked_content_provider("text/event-stream", [this, client, opened](size_t, httplib::DataSink& sink) {
-      if (!*opened) {
-        *opened = true;
-        static constexpr std::string_view hello = ": open\n\n";
-        return sink.write(hello.data(), hello.size());
-      }
-      auto chunk = events_.next(client, std::chrono::seconds(15));
-      if (!chunk) {
-        sink.done();
-        return true;
-      }
-      if (chunk->empty()) *chunk = ": keep-alive\n\n";
-      return sink.write(chunk->data(), chunk->size());
-    });
+    // The stream lives in the server's I/O thread: an open page costs no worker.
+    auto stream = res.start_event_stream();
+    stream->write(": open\n\n");
+    events_.attach(client, std::move(stream));
   });
 
-  s.Get("/__kelt/host.js", [](const httplib::Request&, httplib::Response& res) {
+  s.Get("/__kelt/host.js", [](const Request&, Response& res) {
     security_headers(res);
     res.set_content(served_host_script(), "text/javascript; charset=utf-8");
   });
 
-  s.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+  s.Get(".*", [this](const Request& req, Response& res) {
     auto resource = resources_.find(req.path);
     if (!resource) {
       res.status = 404;

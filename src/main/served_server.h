@@ -9,7 +9,7 @@
 #include "main/served_auth.h"
 #include "main/served_events.h"
 
-namespace httplib {
+namespace kelt::http {
 class Server;
 }
 
@@ -41,7 +41,7 @@ class ServedServer {
   std::string secret_;
   int port_ = 0;
   std::unique_ptr<ServedAuth> auth_;
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<http::Server> server_;
 };
 
 }  // namespace kelt
