@@ -45,6 +45,29 @@ TEST_F(HttpEdges, OversizedBodyAnswers400AndTheServiceGoesOn) {
   EXPECT_EQ(service.send("PUT", "/api/chats/" + chat, fits, {{"Authorization", "Bearer " + token}}).status, 200);
 }
 
+// Nesting past what a recursive walk of the document survives is refused before it is built,
+// on every endpoint; the body limits hold for unauthenticated callers before any handler runs.
+TEST_F(HttpEdges, DeepNestingAndOversizedFormsAreRefusedAndTheServiceStaysUp) {
+  const std::string token = service.sign_up("ana@example.com");
+  const std::string chat = service.post("/api/chats", {{"firstMessage", "x"}}, token).body["_id"];
+  const std::string deep = "{\"messages\":" + std::string(70000, '[') + std::string(70000, ']') + "}";
+  auto answer = service.send("PUT", "/api/chats/" + chat, deep, {{"Authorization", "Bearer " + token}});
+  EXPECT_EQ(answer.status, 400);
+  EXPECT_NE(answer.body.value("error", "").find("anida demasiados niveles"), std::string::npos) << answer.text;
+  const std::string within = "{\"messages\":[{\"role\":\"user\",\"parts\":" + std::string(200, '[') + std::string(200, ']') + "}]}";
+  EXPECT_EQ(service.send("PUT", "/api/chats/" + chat, within, {{"Authorization", "Bearer " + token}}).status, 200);
+
+  // 8 MB of empty objects to the login form: refused for its size, not parsed.
+  std::string flood = "[";
+  for (int i = 0; i < 4 * 1024 * 1024 - 1; ++i) flood += "{},";
+  flood += "{}]";
+  auto login = service.send("POST", "/api/login", flood);
+  EXPECT_EQ(login.status, 400);
+  EXPECT_NE(login.body.value("error", "").find("demasiado grande"), std::string::npos) << login.text.substr(0, 200);
+  EXPECT_EQ(service.get("/api/auth/me", token).status, 200) << "still serving";
+  EXPECT_EQ(service.get("/api/chats/" + chat, token).body["messages"].size(), 1u);
+}
+
 TEST_F(HttpEdges, UnbuiltEndpointsAnswer501AndUnknownOnes404) {
   const std::vector<std::pair<std::string, std::string>> unbuilt = {
       {"POST", "/api/loop/telemetry"}, {"POST", "/api/chat/auto"},       {"POST", "/api/chat/proxy"},

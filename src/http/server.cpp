@@ -32,6 +32,7 @@ constexpr size_t kReadChunk = 64 * 1024;
 constexpr size_t kReadPerTurn = 1u << 20;
 constexpr std::chrono::milliseconds kSweepEvery{200};
 constexpr std::string_view kHeartbeat = ": keep-alive\n\n";
+constexpr std::chrono::seconds kLinger{2};
 
 bool same_name(std::string_view a, std::string_view b) {
   CaseInsensitiveLess less;
@@ -128,7 +129,7 @@ struct Server::Waker {
 };
 
 struct Server::Loop {
-  enum class State { head, body, handling, writing, streaming };
+  enum class State { head, body, handling, writing, streaming, draining };
   struct Connection {
     int fd = -1;
     std::uint64_t id = 0;
@@ -227,6 +228,7 @@ struct Server::Loop {
       case State::handling: watch(c, out); break;
       case State::writing: watch(c, EPOLLOUT); break;
       case State::streaming: watch(c, EPOLLRDHUP | out); break;
+      case State::draining: watch(c, EPOLLIN); break;
     }
   }
 
@@ -316,6 +318,8 @@ struct Server::Loop {
   }
 
   bool start_writing(Connection& c, std::string bytes) {
+    body_bytes -= c.reserved;  // answered: whatever body it had is done with
+    c.reserved = 0;
     c.out.append(bytes);
     c.state = State::writing;
     c.deadline = Clock::now() + limits.write_timeout;
@@ -343,8 +347,8 @@ struct Server::Loop {
     c.out_sent = 0;
     if (c.state == State::writing) {
       if (!c.keep_alive) {
-        close_connection(c.fd);
-        return false;
+        linger(c);
+        return true;
       }
       await_request(c, Clock::now());
       update_interest(c);
@@ -366,6 +370,33 @@ struct Server::Loop {
     }
     update_interest(c);
     return true;
+  }
+
+  // Closing at once could reset the connection before the peer has read our answer, while it
+  // is still sending a body we refused; so our side is shut and what still arrives is read
+  // and dropped, for a short while.
+  void linger(Connection& c) {
+    ::shutdown(c.fd, SHUT_WR);
+    c.state = State::draining;
+    c.in.clear();
+    c.deadline = Clock::now() + kLinger;
+    update_interest(c);
+  }
+
+  void drain(Connection& c) {
+    char sink[kReadChunk];
+    for (size_t taken = 0;;) {
+      const ssize_t got = ::recv(c.fd, sink, sizeof sink, 0);
+      if (got > 0) {
+        taken += size_t(got);
+        if (taken >= kReadPerTurn) return;
+        continue;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      break;
+    }
+    close_connection(c.fd);
   }
 
   void receive(Connection& c) {
@@ -551,6 +582,7 @@ struct Server::Loop {
           if (now >= c->deadline) slow.push_back(fd);
           break;
         case State::writing:
+        case State::draining:
           if (now >= c->deadline) expired.push_back(fd);
           break;
         case State::streaming:
@@ -615,6 +647,7 @@ struct Server::Loop {
         }
         if ((what & EPOLLOUT) && !flush(c)) continue;
         if ((what & EPOLLIN) && (c.state == State::head || c.state == State::body)) receive(c);
+        else if ((what & EPOLLIN) && c.state == State::draining) drain(c);
       }
       while (!pipelined.empty()) {
         const std::vector<int> waiting = std::exchange(pipelined, {});

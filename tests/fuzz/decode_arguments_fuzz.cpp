@@ -3,11 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/bounded_json.h"
 #include "main/dispatcher.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const kelt::Json args = kelt::Json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
-  if (args.is_discarded()) return 0;
+  // Decoded the way every transport decodes what it receives.
+  const auto parsed = kelt::parse_bounded_json(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!parsed) return 0;
+  const kelt::Json& args = *parsed;
   for (const auto& command : kelt::command_table()) {
     const auto decoded = kelt::decode_arguments(command, args);
     // A failure always names the command it was decoding for.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "../http/raw_client.h"
 #include "loop_fixture.h"
 
 namespace kelt {
@@ -197,6 +198,43 @@ TEST_F(ServedTest, EventsReachTheirPageAsServerSentEvents) {
   });
   EXPECT_NE(received.find(R"(data: {"channel":7,"event":"Stdout","payload":"hola"})"), std::string::npos);
   EXPECT_EQ(received.find("otra"), std::string::npos);
+}
+
+// Pages that never finish a request, or keep event streams open, cost the bridge nothing.
+TEST_F(ServedTest, SlowClientsAndOpenStreamsDoNotStallTheBridge) {
+  sign_in();
+  std::vector<std::unique_ptr<http::test::RawClient>> held;
+  for (int i = 0; i < 100; ++i) {
+    held.push_back(std::make_unique<http::test::RawClient>(port));
+    held.back()->send(i % 2 ? "GET / HTTP/1.1\r\nHost: " + host() + "\r\nX-Slow: " : "POST /__kelt/invoke HTTP/1.1\r\n");
+  }
+  for (int i = 0; i < 32; ++i) {
+    held.push_back(std::make_unique<http::test::RawClient>(port));
+    held.back()->send("GET /__kelt/events?client=page-" + std::to_string(i) + " HTTP/1.1\r\nHost: " + host() +
+                      "\r\nCookie: " + cookie + "\r\n\r\n");
+  }
+  for (int round = 0; round < 3; ++round) {
+    http::test::RawClient prompt(port);
+    const std::string body = R"({"cmd":"touch","args":{"path":"/tmp/x"}})";
+    prompt.send("POST /__kelt/invoke HTTP/1.1\r\nHost: " + host() + "\r\nOrigin: " + origin() + "\r\nCookie: " + cookie +
+                "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    const std::string answer = prompt.read_response(std::chrono::seconds(1));
+    EXPECT_NE(answer.find(R"("touched":"/tmp/x")"), std::string::npos) << "round " << round << ": " << answer;
+  }
+  // A stream whose page has gone is let go at once: the next event for it waits in the backlog.
+  held.back()->close();
+}
+
+TEST_F(ServedTest, DeeplyNestedBridgeCallsAreRefused) {
+  sign_in();
+  const std::string deep = R"({"cmd":"touch","args":{"path":"/tmp/x","extra":)" + std::string(100000, '[') +
+                           std::string(100000, ']') + "}}";
+  auto res = client().http.Post("/__kelt/invoke", {{"Cookie", cookie}, {"Origin", origin()}}, deep, "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 400);
+  EXPECT_NE(res->body.find("nested deeper than 256"), std::string::npos) << res->body;
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(post_invoke({{"Cookie", cookie}, {"Origin", origin()}})->status, 200) << "still serving";
 }
 
 }  // namespace
