@@ -9,12 +9,12 @@
 namespace companion {
 namespace {
 
-Reply me(Services& services, const httplib::Request& request) {
+Reply me(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
   return json_reply(200, kelt::Json{{"user", user_json(session.user)}});
 }
 
-Reply request_email_change(Services& services, const httplib::Request& request) {
+Reply request_email_change(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
   COMPANION_TRY(body, json_object_body(request));
   COMPANION_TRY(raw_email, required_text(body, "newEmail", 254));
@@ -28,102 +28,95 @@ Reply request_email_change(Services& services, const httplib::Request& request) 
   auto taken = db.query("SELECT 1 FROM users WHERE email_key = ?", {email_key(*new_email)});
   if (!taken) return internal_error(taken.error());
   if (!taken->empty()) return error_reply(409, kEmailTaken);
-  auto code = issue_code(db, session.user.id, purpose::kChangeEmail, *new_email);
+  auto code = issue_code(db, services.code_key, session.user.id, purpose::kChangeEmail, *new_email);
   if (!code) return internal_error(code.error());
   if (auto committed = (*tx)->commit(); !committed) return internal_error(committed.error());
   tx->reset();
-  if (auto failed = mail_code(services, session.user.email, "Cambio de correo en KELT DUZE",
-                              "Pediste cambiar el correo de tu cuenta de KELT DUZE a " + *new_email +
-                                  ". Para confirmarlo, usa este código:",
-                              *code)) {
+  if (auto failed = mail_code(services, code_mail(session.user.email, "Cambio de correo en KELT DUZE",
+                                                  "Pediste cambiar el correo de tu cuenta de KELT DUZE a " + *new_email +
+                                                      ". Para confirmarlo, usa este código:",
+                                                  *code))) {
     return *failed;
   }
   return message_reply("Te enviamos un código a tu correo actual.");
 }
 
-Reply verify_email_change(Services& services, const httplib::Request& request) {
+Reply verify_email_change(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
   COMPANION_TRY(body, json_object_body(request));
   COMPANION_TRY(raw_email, required_text(body, "newEmail", 254));
   COMPANION_TRY(code, required_text(body, "code", 64));
-  const auto keys = attempt_keys(session.user.email_key, request);
-  if (auto locked = lockout_reply(services, keys)) return *locked;
   const auto new_email = clean_email(raw_email);
   if (!new_email) return error_reply(400, kInvalidEmail);
+  COMPANION_TRY(guess, Guess::begin(services, session.user.email_key, request));
 
   auto tx = WriteTransaction::begin(services.db);
   if (!tx) return internal_error(tx.error());
   auto& db = (*tx)->connection();
-  auto accepted = consume_code(db, session.user.id, purpose::kChangeEmail, code, email_key(*new_email));
+  auto accepted = consume_code(db, services.code_key, session.user.id, purpose::kChangeEmail, code, email_key(*new_email));
   if (!accepted) return internal_error(accepted.error());
-  if (!*accepted) {
-    record_failure(services, keys);
-    return error_reply(400, kWrongCode);
-  }
+  if (!*accepted) return error_reply(400, kWrongCode);
   auto taken = db.query("SELECT 1 FROM users WHERE email_key = ?", {email_key(*new_email)});
   if (!taken) return internal_error(taken.error());
   if (!taken->empty()) return error_reply(409, kEmailTaken);
   auto updated = db.run("UPDATE users SET email = ?, email_key = ? WHERE id = ?",
                         {*new_email, email_key(*new_email), session.user.id});
   if (!updated) return internal_error(updated.error());
+  if (auto cleared = guess.succeeded(db); !cleared) return internal_error(cleared.error());
   if (auto committed = (*tx)->commit(); !committed) return internal_error(committed.error());
-  record_success(services, keys);
   User user = session.user;
   user.email = *new_email;
   user.email_key = email_key(*new_email);
   return json_reply(200, kelt::Json{{"message", "Correo actualizado."}, {"user", user_json(user)}});
 }
 
-Reply request_password_change(Services& services, const httplib::Request& request) {
+Reply request_password_change(Services& services, const http::Request& request) {
   // The screen sends no body: the new password travels only with the code.
   COMPANION_TRY(session, authenticate(services, request));
   auto tx = WriteTransaction::begin(services.db);
   if (!tx) return internal_error(tx.error());
-  auto code = issue_code((*tx)->connection(), session.user.id, purpose::kChangePassword);
+  auto code = issue_code((*tx)->connection(), services.code_key, session.user.id, purpose::kChangePassword);
   if (!code) return internal_error(code.error());
   if (auto committed = (*tx)->commit(); !committed) return internal_error(committed.error());
   tx->reset();
-  if (auto failed = mail_code(services, session.user.email, "Cambio de clave en KELT DUZE",
-                              "Pediste cambiar la clave de tu cuenta de KELT DUZE. Para confirmarlo, usa este código:",
-                              *code)) {
+  if (auto failed = mail_code(services, code_mail(session.user.email, "Cambio de clave en KELT DUZE",
+                                                  "Pediste cambiar la clave de tu cuenta de KELT DUZE. Para confirmarlo, "
+                                                  "usa este código:",
+                                                  *code))) {
     return *failed;
   }
   return message_reply("Te enviamos un código a tu correo.");
 }
 
-Reply verify_password_change(Services& services, const httplib::Request& request) {
+Reply verify_password_change(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
   COMPANION_TRY(body, json_object_body(request));
   COMPANION_TRY(password, required_raw_text(body, "newPassword", kMaxPasswordBytes));
   COMPANION_TRY(code, required_text(body, "code", 64));
-  const auto keys = attempt_keys(session.user.email_key, request);
-  if (auto locked = lockout_reply(services, keys)) return *locked;
   if (!password_meets_rule(password)) return error_reply(400, kPasswordRule);
+  COMPANION_TRY(guess, Guess::begin(services, session.user.email_key, request));
   auto hash = services.hasher.hash(password);
   if (!hash) return internal_error(hash.error());
 
   auto tx = WriteTransaction::begin(services.db);
   if (!tx) return internal_error(tx.error());
   auto& db = (*tx)->connection();
-  auto accepted = consume_code(db, session.user.id, purpose::kChangePassword, code);
+  auto accepted = consume_code(db, services.code_key, session.user.id, purpose::kChangePassword, code);
   if (!accepted) return internal_error(accepted.error());
-  if (!*accepted) {
-    record_failure(services, keys);
-    return error_reply(400, kWrongCode);
-  }
+  if (!*accepted) return error_reply(400, kWrongCode);
   auto updated = db.run("UPDATE users SET password_hash = ? WHERE id = ?", {*hash, session.user.id});
   if (!updated) return internal_error(updated.error());
   // Whoever knew the old password is signed out everywhere but here.
   auto ended = db.run("DELETE FROM sessions WHERE user_id = ? AND token_hash <> ?", {session.user.id, session.token_hash});
   if (!ended) return internal_error(ended.error());
+  if (auto cleared = guess.succeeded(db); !cleared) return internal_error(cleared.error());
   if (auto committed = (*tx)->commit(); !committed) return internal_error(committed.error());
-  record_success(services, keys);
   return message_reply("Clave actualizada. Se cerraron tus otras sesiones.");
 }
 
 }  // namespace
 
-void add_account_change_routes(httplib::Server& server, Services& services) {
+void add_account_change_routes(http::Server& server, Services& services) {
   server.Get("/api/auth/me", endpoint([&](const auto& r) { return me(services, r); }));
   server.Post("/api/request-email-change", endpoint([&](const auto& r) { return request_email_change(services, r); }));
   server.Post("/api/verify-email-change", endpoint([&](const auto& r) { return verify_email_change(services, r); }));

@@ -1,38 +1,52 @@
 #include "account_support.h"
 
-
 #include "log.h"
 
 namespace companion {
+namespace {
 
-AttemptKeys attempt_keys(std::string_view email_key, const httplib::Request& request) {
-  return {"account:" + std::string(email_key), "address:" + request.remote_addr};
-}
-
-std::optional<Reply> lockout_reply(Services& services, const AttemptKeys& keys) {
-  const auto seconds = std::max(services.account_attempts.locked_for(keys.account),
-                                services.address_attempts.locked_for(keys.address));
-  if (seconds == 0) return std::nullopt;
+Reply too_many_attempts(long long seconds) {
   const auto minutes = (seconds + 59) / 60;
-  return error_reply(429, "Demasiados intentos fallidos. Vuelve a intentarlo en " + std::to_string(minutes) +
-                                      (minutes == 1 ? " minuto." : " minutos."));
+  const std::string wait = seconds < 60 ? std::to_string(seconds) + (seconds == 1 ? " segundo." : " segundos.")
+                                        : std::to_string(minutes) + (minutes == 1 ? " minuto." : " minutos.");
+  return error_reply(429, "Demasiados intentos fallidos. Vuelve a intentarlo en " + wait);
 }
 
-void record_failure(Services& services, const AttemptKeys& keys) {
-  services.account_attempts.record_failure(keys.account);
-  services.address_attempts.record_failure(keys.address);
-  if (services.account_attempts.locked_for(keys.account) > 0) log_line("too many failed attempts, locked: " + keys.account);
-  if (services.address_attempts.locked_for(keys.address) > 0) log_line("too many failed attempts, locked: " + keys.address);
+}  // namespace
+
+Step<Guess> Guess::begin(Services& services, std::string_view email_key, const http::Request& request) {
+  Guess guess(services, "account:" + std::string(email_key), client_of(request.remote_addr));
+  if (const auto wait = services.client_throttle.take(guess.client_); wait > 0) {
+    return std::unexpected(too_many_attempts(wait));
+  }
+  auto tx = WriteTransaction::begin(services.db);
+  if (!tx) return std::unexpected(internal_error(tx.error()));
+  auto wait = reserve_attempt((*tx)->connection(), guess.account_, kAccountGuesses);
+  if (!wait) return std::unexpected(internal_error(wait.error()));
+  if (auto committed = (*tx)->commit(); !committed) return std::unexpected(internal_error(committed.error()));
+  if (*wait > 0) {
+    // Not checked, so not charged to the client.
+    services.client_throttle.give_back(guess.client_);
+    return std::unexpected(too_many_attempts(*wait));
+  }
+  return guess;
 }
 
-void record_success(Services& services, const AttemptKeys& keys) { services.account_attempts.forget(keys.account); }
+kelt::Expected<void> Guess::succeeded(Connection& connection) {
+  services_->client_throttle.give_back(client_);
+  return forget_attempts(connection, account_);
+}
 
-std::optional<Reply> mail_code(Services& services, const std::string& to, const std::string& subject,
-                               const std::string& intro, const std::string& code) {
-  const std::string body = intro + "\n\n    " + code +
-      "\n\nEl código caduca en 15 minutos y solo sirve una vez.\n"
-      "Si no lo pediste, ignora este mensaje: tu cuenta sigue igual.\n\n— KELT DUZE\n";
-  if (auto sent = services.mailer.send({to, subject, body}); !sent) {
+MailMessage code_mail(const std::string& to, const std::string& subject, const std::string& intro,
+                      const std::string& code) {
+  return {to, subject,
+          intro + "\n\n    " + code +
+              "\n\nEl código caduca en 15 minutos y solo sirve una vez.\n"
+              "Si no lo pediste, ignora este mensaje: tu cuenta sigue igual.\n\n— KELT DUZE\n"};
+}
+
+std::optional<Reply> mail_code(Services& services, const MailMessage& mail) {
+  if (auto sent = services.mailer.send(mail); !sent) {
     log_line("mail failure: " + sent.error());
     return error_reply(502, "No se pudo enviar el correo con el código. Inténtalo de nuevo más tarde.");
   }

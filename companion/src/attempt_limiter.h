@@ -2,34 +2,59 @@
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+
+#include "common/result.h"
+#include "database.h"
 
 namespace companion {
 
-// Counts failed logins and failed one-time codes per key (an account, a client address).
-// A key with `max_failures` failures inside one window is locked until the window ends.
-class AttemptLimiter {
+// Two brakes on guessing passwords and one-time codes.
+//
+// Per account, a fixed number of attempts per window, counted in the database so that every
+// instance sharing it agrees. An attempt is reserved before the guess is checked, so guesses
+// sent side by side cannot get past the count while the first ones are still being checked.
+struct AttemptWindow {
+  int limit;
+  std::chrono::seconds length;
+};
+
+// Reserves one attempt for `key`: 0 when granted, else the seconds until its window ends.
+// Runs inside the caller's write transaction.
+kelt::Expected<long long> reserve_attempt(Connection& connection, const std::string& key, const AttemptWindow& window);
+// The key's count starts over.
+kelt::Expected<void> forget_attempts(Connection& connection, const std::string& key);
+
+// Per client, a token bucket that slows down one network client (a burst, then one attempt
+// every `refill_every`) without locking anybody out of an account.
+class ClientThrottle {
  public:
   using Clock = std::chrono::steady_clock;
-  AttemptLimiter(int max_failures, std::chrono::seconds window)
-      : max_failures_(max_failures), window_(window) {}
+  ClientThrottle(int burst, std::chrono::milliseconds refill_every) : burst_(burst), refill_every_(refill_every) {}
 
-  // Seconds left on the lock of `key`, 0 when the key may try.
-  long long locked_for(const std::string& key);
-  void record_failure(const std::string& key);
-  void forget(const std::string& key);
+  // Takes one attempt from the client's bucket: 0 when granted, else the seconds to wait.
+  long long take(const std::string& client);
+  // Returns an attempt that was right, or that was refused before it was checked.
+  void give_back(const std::string& client);
 
  private:
-  struct Entry {
-    int failures = 0;
-    Clock::time_point window_start;
+  struct Bucket {
+    double tokens;
+    Clock::time_point updated;
   };
-  void prune(Clock::time_point now);
+  double tokens_at(const Bucket& bucket, Clock::time_point now) const;
+  void refill(Bucket& bucket, Clock::time_point now) const;
 
-  int max_failures_;
-  std::chrono::seconds window_;
+  int burst_;
+  std::chrono::milliseconds refill_every_;
   std::mutex mutex_;
-  std::unordered_map<std::string, Entry> entries_;
+  std::unordered_map<std::string, Bucket> buckets_;
 };
+
+// The client an address belongs to, as the throttle counts: the whole loopback range is one
+// client (anybody on this machine can pick any 127.x address), an IPv6 client is its /64
+// (one host usually holds the whole prefix), an IPv4-mapped IPv6 address is its IPv4 one.
+std::string client_of(std::string_view address);
 
 }  // namespace companion

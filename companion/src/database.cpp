@@ -15,7 +15,8 @@ std::int64_t Row::integer(size_t i) const {
   return value ? *value : 0;
 }
 
-kelt::Expected<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path& file) {
+kelt::Expected<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path& file,
+                                                            Synchronous synchronous) {
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -25,11 +26,12 @@ kelt::Expected<std::unique_ptr<Connection>> Connection::open(const std::filesyst
   }
   std::unique_ptr<Connection> connection(new Connection(db));
   sqlite3_busy_timeout(db, 10000);
-  // WAL lets readers run beside the writer. synchronous=FULL syncs the log at every commit,
-  // so an acknowledged write survives a power cut as well as a killed process; NORMAL would
-  // only survive the latter.
-  auto pragmas = connection->exec_script(
-      "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+  // WAL lets readers run beside the writer. synchronous=FULL, the default, syncs the log at
+  // every commit, so an acknowledged write survives a power cut as well as a killed process;
+  // NORMAL (--sync=normal) only survives the latter.
+  const std::string sync_pragma = synchronous == Synchronous::full ? "FULL" : "NORMAL";
+  auto pragmas =
+      connection->exec_script("PRAGMA journal_mode=WAL; PRAGMA synchronous=" + sync_pragma + "; PRAGMA foreign_keys=ON;");
   if (!pragmas) return kelt::fail(pragmas.error());
   return connection;
 }
@@ -146,9 +148,9 @@ WriteTransaction::~WriteTransaction() {
   if (open_) (void)lease_->exec_script("ROLLBACK");
 }
 
-kelt::Expected<std::unique_ptr<Database>> Database::open(const std::filesystem::path& file) {
-  std::unique_ptr<Database> db(new Database(file));
-  KELT_TRY(first, Connection::open(file));
+kelt::Expected<std::unique_ptr<Database>> Database::open(const std::filesystem::path& file, Synchronous synchronous) {
+  std::unique_ptr<Database> db(new Database(file, synchronous));
+  KELT_TRY(first, Connection::open(file, synchronous));
   // WAL is a property of the file: set once, every later connection uses it. Readers then
   // run beside the single writer.
   KELT_TRY(mode, first->query("PRAGMA journal_mode=WAL"));
@@ -167,7 +169,7 @@ kelt::Expected<Lease> Database::connection() {
       return Lease(*this, std::move(connection));
     }
   }
-  KELT_TRY(fresh, Connection::open(file_));
+  KELT_TRY(fresh, Connection::open(file_, synchronous_));
   return Lease(*this, std::move(fresh));
 }
 

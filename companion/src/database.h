@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "options.h"
 
 namespace companion {
 
@@ -29,7 +30,7 @@ struct Row {
 // SQL through a bound parameter; statement text is always a constant of ours.
 class Connection {
  public:
-  static kelt::Expected<std::unique_ptr<Connection>> open(const std::filesystem::path& file);
+  static kelt::Expected<std::unique_ptr<Connection>> open(const std::filesystem::path& file, Synchronous synchronous);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -89,16 +90,18 @@ class WriteTransaction {
 // The service's database: a pool of connections to one file in WAL mode, migrated on open.
 class Database {
  public:
-  static kelt::Expected<std::unique_ptr<Database>> open(const std::filesystem::path& file);
+  static kelt::Expected<std::unique_ptr<Database>> open(const std::filesystem::path& file,
+                                                        Synchronous synchronous = Synchronous::full);
   kelt::Expected<Lease> connection();
 
  private:
   friend class Lease;
   friend class WriteTransaction;
-  explicit Database(std::filesystem::path file) : file_(std::move(file)) {}
+  Database(std::filesystem::path file, Synchronous synchronous) : file_(std::move(file)), synchronous_(synchronous) {}
   void give_back(std::unique_ptr<Connection> connection);
 
   std::filesystem::path file_;
+  Synchronous synchronous_;
   std::mutex pool_mutex_;
   std::vector<std::unique_ptr<Connection>> idle_;
   std::mutex write_mutex_;

@@ -48,8 +48,44 @@ size_t read_upload(char* buffer, size_t size, size_t count, void* user) {
 
 }  // namespace
 
+constexpr size_t kMaxQueuedMails = 1000;
+
 Mailer::Mailer(MailSettings settings, std::filesystem::path outbox)
-    : settings_(std::move(settings)), outbox_(std::move(outbox)) {}
+    : settings_(std::move(settings)), outbox_(std::move(outbox)), sender_([this] { send_queued(); }) {}
+
+Mailer::~Mailer() {
+  {
+    std::lock_guard lock(queue_mutex_);
+    stopping_ = true;
+  }
+  queue_changed_.notify_one();
+  sender_.join();
+}
+
+void Mailer::send_later(MailMessage message) {
+  {
+    std::lock_guard lock(queue_mutex_);
+    if (queue_.size() >= kMaxQueuedMails) {
+      log_line("mail queue full, mail for " + message.to + " dropped");
+      return;
+    }
+    queue_.push_back(std::move(message));
+  }
+  queue_changed_.notify_one();
+}
+
+void Mailer::send_queued() {
+  std::unique_lock lock(queue_mutex_);
+  while (true) {
+    queue_changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;
+    MailMessage message = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    if (auto sent = send(message); !sent) log_line("mail failure: " + sent.error());
+    lock.lock();
+  }
+}
 
 std::string Mailer::render(const MailMessage& message) const {
   std::string body;

@@ -9,9 +9,10 @@
 #include <iostream>
 #include <thread>
 
+#include "account_support.h"
 #include "attempt_limiter.h"
+#include "code_key.h"
 #include "database.h"
-#include "listen_backlog.h"
 #include "log.h"
 #include "mailer.h"
 #include "migrations.h"
@@ -22,10 +23,6 @@
 namespace {
 
 using namespace companion;
-
-constexpr int kAccountFailuresBeforeLock = 5;
-constexpr int kAddressFailuresBeforeLock = 20;
-constexpr std::chrono::minutes kLockWindow{15};
 
 kelt::Expected<void> make_dir(const std::filesystem::path& dir) {
   std::error_code error;
@@ -51,7 +48,12 @@ int run(const Options& options) {
       return 1;
     }
   }
-  auto db = Database::open(options.data_dir / "companion.db");
+  auto code_key = CodeKey::load_or_create(options.code_key_file);
+  if (!code_key) {
+    std::cerr << "kelt-companion: " << code_key.error() << "\n";
+    return 1;
+  }
+  auto db = Database::open(options.data_dir / "companion.db", options.synchronous);
   if (!db) {
     std::cerr << "kelt-companion: " << db.error() << "\n";
     return 1;
@@ -59,9 +61,8 @@ int run(const Options& options) {
   Mailer mailer(options.mail, outbox);
   PasswordHasher hasher(options.hash_ops, options.hash_mem_kib * 1024,
                         std::max<std::ptrdiff_t>(1, std::thread::hardware_concurrency()));
-  AttemptLimiter account_attempts(kAccountFailuresBeforeLock, kLockWindow);
-  AttemptLimiter address_attempts(kAddressFailuresBeforeLock, kLockWindow);
-  Services services{**db, mailer, hasher, account_attempts, address_attempts};
+  ClientThrottle client_throttle(kClientGuessBurst, kClientGuessRefill);
+  Services services{**db, mailer, hasher, client_throttle, *code_key};
   auto server = make_server(services, options.threads);
 
   int port = options.port;
@@ -74,7 +75,6 @@ int run(const Options& options) {
     std::cerr << "kelt-companion: cannot listen on " << options.host << ":" << options.port << "\n";
     return 1;
   }
-  widen_listen_backlog(port);
 
   // SIGINT and SIGTERM end the service cleanly; they were blocked before any thread started.
   std::thread stopper([&server] {
@@ -89,6 +89,7 @@ int run(const Options& options) {
 
   log_line("database " + (options.data_dir / "companion.db").string() + " (schema " +
            std::to_string(latest_schema_version()) + ")");
+  if (options.synchronous == Synchronous::normal) log_line("warning: --sync=normal, a power loss may lose the last commits");
   log_line(options.mail.smtp_url.empty() ? "mail goes to the outbox " + outbox.string() : std::string("mail goes by SMTP"));
   if (!is_loopback(options.host)) log_line("warning: listening beyond this machine over plain HTTP");
   const bool ipv6 = options.host.find(':') != std::string::npos;

@@ -6,7 +6,7 @@ namespace companion {
 namespace {
 
 // Append only: a released step never changes, a new need is a new step.
-constexpr std::array<const char*, 1> kSteps = {
+constexpr std::array<const char*, 2> kSteps = {
     // 1: accounts, sessions, one-time codes, chats, memory, scheduled tasks.
     R"sql(
 CREATE TABLE users (
@@ -64,6 +64,18 @@ CREATE TABLE tasks (
   created_at INTEGER NOT NULL
 );
 CREATE INDEX tasks_by_user ON tasks(user_id, created_at);
+)sql",
+    // 2: attempts counted per account in the database, so that every instance sharing it
+    // agrees; codes are now sealed with the server's code key, so the unkeyed digests stored
+    // so far can never match again and would only give their codes away.
+    R"sql(
+CREATE TABLE attempts (
+  key TEXT PRIMARY KEY,
+  used INTEGER NOT NULL,
+  window_ends INTEGER NOT NULL
+);
+CREATE INDEX attempts_by_end ON attempts(window_ends);
+DELETE FROM codes;
 )sql",
 };
 

@@ -17,6 +17,11 @@ constexpr Setting kSettings[] = {
     {"--port", "KELT_COMPANION_PORT", "port to listen on (default 3001; 0 picks a free port)"},
     {"--data-dir", "KELT_COMPANION_DATA_DIR",
      "data folder: database and mail outbox (default $XDG_DATA_HOME/kelt-companion)"},
+    {"--code-key-file", "KELT_COMPANION_CODE_KEY_FILE",
+     "the 32-byte secret that seals one-time codes, created when missing (default DATA_DIR/code.key); "
+     "instances sharing one database must share it"},
+    {"--sync", "KELT_COMPANION_SYNC",
+     "full (default) or normal: normal commits faster but may lose the last commits on a power loss"},
     {"--threads", "KELT_COMPANION_THREADS", "request threads (default 256)"},
     {"--smtp-url", "KELT_SMTP_URL",
      "mail server, e.g. smtps://mail.example.com:465 or smtp://localhost:25 (default: none, mail goes to the outbox)"},
@@ -104,6 +109,16 @@ kelt::Expected<Options> parse_options(int argc, const char* const* argv, const E
   if (auto v = get("--data-dir")) {
     if (v->empty()) return kelt::fail("--data-dir must not be empty");
     options.data_dir = *v;
+  }
+  options.code_key_file = options.data_dir / "code.key";
+  if (auto v = get("--code-key-file")) {
+    if (v->empty()) return kelt::fail("--code-key-file must not be empty");
+    options.code_key_file = *v;
+  }
+  if (auto v = get("--sync")) {
+    if (*v == "full") options.synchronous = Synchronous::full;
+    else if (*v == "normal") options.synchronous = Synchronous::normal;
+    else return kelt::fail("--sync must be full or normal, not \"" + *v + "\"");
   }
   if (auto v = get("--threads")) {
     KELT_TRY(threads, parse_number("--threads", *v, 1, 4096));

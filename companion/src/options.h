@@ -16,10 +16,17 @@ struct MailSettings {
   std::string from = "KELT DUZE <no-reply@localhost>";
 };
 
+// How hard each commit waits for the disk. full: an acknowledged write survives a power cut.
+// normal: faster in WAL mode, but a power cut may lose the last commits (a killed process
+// loses nothing either way).
+enum class Synchronous { full, normal };
+
 struct Options {
   std::string host = "127.0.0.1";
   int port = 3001;
   std::filesystem::path data_dir;
+  std::filesystem::path code_key_file;  // code.key in the data folder unless set
+  Synchronous synchronous = Synchronous::full;
   int threads = 256;
   MailSettings mail;
   unsigned long long hash_ops = 2;         // libsodium's interactive defaults

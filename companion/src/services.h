@@ -1,5 +1,6 @@
 #pragma once
 #include "attempt_limiter.h"
+#include "code_key.h"
 #include "database.h"
 #include "mailer.h"
 #include "secrets.h"
@@ -11,8 +12,8 @@ struct Services {
   Database& db;
   Mailer& mailer;
   PasswordHasher& hasher;
-  AttemptLimiter& account_attempts;  // failed logins and codes per account
-  AttemptLimiter& address_attempts;  // the same per client address
+  ClientThrottle& client_throttle;  // guesses per network client; the per-account count is in the database
+  const CodeKey& code_key;
 };
 
 }  // namespace companion

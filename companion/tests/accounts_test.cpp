@@ -210,13 +210,24 @@ TEST_F(Accounts, LocksAnAccountAfterRepeatedFailures) {
   EXPECT_EQ(service.post("/api/verify-email", {{"email", "eva@example.com"}, {"code", code}}).status, 429);
 }
 
-TEST_F(Accounts, LocksAnAddressThatTriesManyAccounts) {
-  service.sign_up("ana@example.com");
-  for (int i = 0; i < 20; ++i) {
-    const std::string email = "probe" + std::to_string(i) + "@example.com";
-    EXPECT_EQ(service.post("/api/login", {{"email", email}, {"password", "mala12345"}}).status, 401);
-  }
-  EXPECT_EQ(service.post("/api/login", {{"email", "ana@example.com"}, {"password", "clave1234"}}).status, 429);
+TEST_F(Accounts, RegisteringAPendingAddressAgainOnlySendsAFreshCode) {
+  ASSERT_EQ(register_user("ana@example.com", "clave1234").status, 201);
+  (void)service.take_code("ana@example.com");
+  auto again = service.post("/api/register", {{"email", "ANA@example.com"},
+                                              {"password", "intrusa99"},
+                                              {"firstName", "Eva"},
+                                              {"lastName", "Mala"},
+                                              {"pseudonym", "eva"}});
+  EXPECT_EQ(again.status, 201) << again.text;
+  EXPECT_EQ(again.body["message"], "Cuenta creada. Revisa tu correo para verificar.");
+  const std::string newest = service.take_code("ana@example.com");
+  ASSERT_EQ(service.post("/api/verify-email", {{"email", "ana@example.com"}, {"code", newest}}).status, 200);
+
+  EXPECT_EQ(service.post("/api/login", {{"email", "ana@example.com"}, {"password", "intrusa99"}}).status, 401);
+  const auto me = service.get("/api/auth/me", service.login("ana@example.com", "clave1234"));
+  EXPECT_EQ(me.body["user"]["role"], "CEO");
+  EXPECT_EQ(me.body["user"]["firstName"], "Ana");
+  EXPECT_EQ(me.body["user"]["pseudonym"], "ana");
 }
 
 TEST_F(Accounts, EmailChangeRefusals) {

@@ -12,6 +12,7 @@
 #include <random>
 #include <regex>
 #include <stdexcept>
+#include <thread>
 
 namespace companion::testing {
 
@@ -92,15 +93,30 @@ std::string Service::log() const {
 
 Answer Service::send(const std::string& method, const std::string& path, const std::string& body,
                      httplib::Headers headers) {
+  return send_from("", method, path, body, std::move(headers));
+}
+
+Answer Service::post_from(const std::string& local_address, const std::string& path, const Json& body) {
+  return send_from(local_address, "POST", path, body.dump(), {});
+}
+
+Answer Service::send_from(const std::string& local_address, const std::string& method, const std::string& path,
+                          const std::string& body, httplib::Headers headers) {
   httplib::Client client("127.0.0.1", port_);
   client.set_read_timeout(30);
+  if (!local_address.empty()) client.set_interface(local_address);
   httplib::Request request;
   request.method = method;
   request.path = path;
   request.headers = std::move(headers);
   request.body = body;
   if (!body.empty() && !request.has_header("Content-Type")) request.set_header("Content-Type", "application/json");
-  if (method != "GET" && method != "OPTIONS") request.set_header("Content-Length", std::to_string(body.size()));
+  // httplib itself gives a bodiless POST, PUT or PATCH "Content-Length: 0"; a second copy would
+  // make the request malformed.
+  const bool length_added_by_client = body.empty() && (method == "POST" || method == "PUT" || method == "PATCH");
+  if (method != "GET" && method != "OPTIONS" && !length_added_by_client) {
+    request.set_header("Content-Length", std::to_string(body.size()));
+  }
   auto result = client.send(request);
   Answer answer;
   if (!result) return answer;
@@ -141,7 +157,11 @@ std::vector<std::filesystem::path> Service::new_mail() {
 }
 
 std::string Service::take_code(const std::string& email) {
-  const auto mail = new_mail();
+  auto mail = new_mail();
+  for (int waited = 0; mail.empty() && waited < 5000; waited += 10) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    mail = new_mail();
+  }
   EXPECT_EQ(mail.size(), 1u) << "expected one new mail for " << email;
   if (mail.empty()) return "";
   taken_mail_.insert(mail.front().filename().string());

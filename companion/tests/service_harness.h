@@ -57,8 +57,11 @@ class Service {
   Answer del(const std::string& path, const std::string& token = "");
   Answer send(const std::string& method, const std::string& path, const std::string& body,
               httplib::Headers headers = {});
+  // A POST from another local address, e.g. "127.0.0.2", as a second client on this machine.
+  Answer post_from(const std::string& local_address, const std::string& path, const Json& body);
 
-  // The code of the one mail to `email` that arrived since the last call; fails the test otherwise.
+  // The code of the one mail to `email` that arrived since the last call (waiting a little
+  // for mail sent in the background); fails the test otherwise.
   std::string take_code(const std::string& email);
   // Mails in the outbox not yet taken.
   std::vector<std::filesystem::path> new_mail();
@@ -68,6 +71,9 @@ class Service {
   std::string login(const std::string& email, const std::string& password = "clave1234");
 
  private:
+  Answer send_from(const std::string& local_address, const std::string& method, const std::string& path,
+                   const std::string& body, httplib::Headers headers);
+
   std::filesystem::path data_dir_;
   std::vector<std::string> extra_args_;
   pid_t pid_ = -1;
