@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 
 #include "common/os_error.h"
 #include "files/path_parts.h"
@@ -16,6 +18,11 @@ namespace {
 constexpr int kMaxLinkHops = 40;  // the kernel's own limit before ELOOP
 
 std::unexpected<std::string> os_failure(int error_number) { return fail(os_error_text(error_number)); }
+
+struct FileCloser {
+  int fd;
+  ~FileCloser() { ::close(fd); }
+};
 
 bool is_folder(const std::string& path) {
   struct stat st;
@@ -90,26 +97,51 @@ void flush_folder(const std::string& real) {
 
 }  // namespace
 
-Expected<std::string> read_whole_file(const std::string& path) {
-  if (contains_nul(path)) return os_failure(EINVAL);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+Expected<size_t> read_whole_file_into(int folder_fd, const char* path, std::string& buffer) {
+  // O_NONBLOCK: opening a pipe must not wait for a writer. The descriptor is then checked, not the
+  // path, so nothing can be swapped in between.
+  const int fd = ::openat(folder_fd, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return os_failure(errno);
-  std::string bytes;
+  const FileCloser closer{fd};
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-  char buffer[65536];
+  if (::fstat(fd, &st) != 0) return os_failure(errno);
+  if (S_ISDIR(st.st_mode)) return os_failure(EISDIR);
+  if (!S_ISREG(st.st_mode)) return fail(kNotRegularFile);
+  if (static_cast<uint64_t>(st.st_size) > kMaxReadBytes) return fail(kFileTooLarge);
+  // Some file systems (FUSE, network) honour O_NONBLOCK on regular files too, so reads go back to
+  // blocking; no other status flag was set, so 0 clears just that one.
+  if (::fcntl(fd, F_SETFL, 0) != 0) return os_failure(errno);
+
+  const size_t expected = static_cast<size_t>(st.st_size);
+  // One byte of room past the size seen, so a file read whole needs a single read.
+  if (buffer.size() <= expected) buffer.resize(expected + 1);
+  size_t length = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
+    if (length == buffer.size()) {
+      // The file grew while being read, or says it is empty as /proc files do: go on, up to the limit.
+      if (length > kMaxReadBytes) return fail(kFileTooLarge);
+      buffer.resize(std::min(std::max(buffer.size() * 2, size_t{64} << 10), kMaxReadBytes + 1));
+    }
+    const size_t room = buffer.size() - length;
+    const ssize_t n = ::read(fd, buffer.data() + length, room);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return os_failure(error);
+      return os_failure(errno);
     }
-    bytes.append(buffer, static_cast<size_t>(n));
+    length += static_cast<size_t>(n);
+    // A regular file reads short only at its end: no extra read to see zero once the size is reached.
+    // Files that say they are empty (/proc, /sys) read short anywhere, so they go on to zero.
+    if (n == 0 || (expected > 0 && length >= expected && static_cast<size_t>(n) < room)) break;
   }
-  ::close(fd);
+  if (length > kMaxReadBytes) return fail(kFileTooLarge);
+  return length;
+}
+
+Expected<std::string> read_whole_file(const std::string& path) {
+  if (contains_nul(path)) return os_failure(EINVAL);
+  std::string bytes;
+  KELT_TRY(length, read_whole_file_into(AT_FDCWD, path.c_str(), bytes));
+  bytes.resize(length);
   return bytes;
 }
 
@@ -139,6 +171,8 @@ Expected<void> write_file_atomically(const std::string& path, std::string_view c
   if (exists && S_ISDIR(old.st_mode)) return os_failure(EISDIR);
   // Devices and pipes are written to, never replaced.
   if (exists && !S_ISREG(old.st_mode)) return write_in_place(real, content);
+  // Replacing only needs the folder to be writable; a file made read-only stays read-only.
+  if (exists && ::faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) != 0) return os_failure(errno);
 
   std::string temporary;
   const int fd = create_temporary_beside(real, temporary);

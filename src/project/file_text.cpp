@@ -1,14 +1,11 @@
 #include "project/file_text.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "common/utf8.h"
+#include "files/file_io.h"
 
 namespace kelt::project {
 namespace {
@@ -30,25 +27,10 @@ constexpr auto kCommonness = make_commonness();
 }  // namespace
 
 std::optional<std::string_view> read_whole_file(int folder_fd, const char* path, std::string& buffer) {
-  const int fd = ::openat(folder_fd, path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
   if (buffer.size() < kFirstBufferSize) buffer.resize(kFirstBufferSize);
-  size_t length = 0;
-  while (true) {
-    const size_t room = buffer.size() - length;
-    const ssize_t n = ::read(fd, buffer.data() + length, room);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
-    }
-    length += size_t(n);
-    // A regular file reads short only at its end: no extra read to see zero.
-    if (n == 0 || size_t(n) < room) break;
-    buffer.resize(buffer.size() * 2);
-  }
-  ::close(fd);
-  return std::string_view(buffer.data(), length);
+  const auto length = kelt::read_whole_file_into(folder_fd, path, buffer);
+  if (!length) return std::nullopt;
+  return std::string_view(buffer.data(), *length);
 }
 
 void release_if_large(std::string& buffer) {

@@ -6,7 +6,8 @@
 namespace kelt::project {
 
 // The whole file in one pass into `buffer`, which is kept and reused by the caller; the view
-// points into it. Nothing when the file cannot be opened or read.
+// points into it. Nothing when the file cannot be read, is not a regular file (a pipe never
+// blocks the walk) or is larger than kelt::kMaxReadBytes.
 // `path` is relative to the open folder `folder_fd` (or AT_FDCWD).
 std::optional<std::string_view> read_whole_file(int folder_fd, const char* path, std::string& buffer);
 

@@ -1,10 +1,8 @@
 #include "project/ignore_rules.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstring>
 
+#include "files/file_io.h"
 #include "project/wildmatch.h"
 
 namespace kelt::project {
@@ -98,21 +96,9 @@ IgnoreFile IgnoreFile::parse(std::string_view contents) {
 }
 
 std::optional<IgnoreFile> IgnoreFile::load(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string data;
-  char buf[8192];
-  while (true) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    data.append(buf, size_t(n));
-  }
-  ::close(fd);
-  return parse(data);
+  const auto data = kelt::read_whole_file(path);
+  if (!data) return std::nullopt;
+  return parse(*data);
 }
 
 const IgnorePattern* IgnoreFile::last_match(const char* rel, size_t rel_len, const char* name, size_t name_len,

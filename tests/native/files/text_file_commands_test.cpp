@@ -56,6 +56,13 @@ TEST(ReadFileContent, ReturnsTheBytesUnchanged) {
   EXPECT_EQ(kelt::read_file_content(t.write("empty.txt", "")), Json(""));
 }
 
+TEST(ReadFileContent, FilesThatReportNoSizeAreReadToTheEnd) {
+  // /proc files say they are empty and hand out a page per read; the stack comes after the libraries.
+  const auto maps = kelt::read_file_content("/proc/self/maps");
+  ASSERT_TRUE(maps) << maps.error();
+  EXPECT_NE(maps->get<std::string>().find("[stack]"), std::string::npos);
+}
+
 TEST(ReadFileContent, ErrorTexts) {
   TempFolder t;
   const std::string folder = t.folder("sub");
@@ -129,7 +136,7 @@ TEST(SaveFileContent, ErrorTexts) {
 
 TEST(SaveFileContent, KeepsThePermissionBits) {
   TempFolder t;
-  for (const mode_t mode : {0600, 0640, 0755, 0444}) {
+  for (const mode_t mode : {0600, 0640, 0755, 0604}) {
     const std::string path = t.write("f" + std::to_string(mode), "old");
     chmod(path.c_str(), mode);
     ASSERT_TRUE(kelt::save_file_content(path, "new"));

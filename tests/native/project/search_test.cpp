@@ -1,6 +1,8 @@
 #include "project/search.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "test_support.h"
 
@@ -87,6 +89,17 @@ TEST_F(SearchInProject, NamesThatAreNotUtf8GetReplacementCharacters) {
 TEST_F(SearchInProject, LargeFilesAreReadWhole) {
   write_file(dir / "big.txt", std::string(3 << 20, 'x') + "tail-marker");
   EXPECT_EQ(files_for("tail-marker", dir.path()), Json::array({"big.txt"}));
+}
+
+TEST_F(SearchInProject, PipesInThePlaceOfFilesNeverBlockTheWalk) {
+  write_file(dir / "src/a.txt", "needle\n");
+  // Ignore files, a ".git" file, the user's git configuration and a file itself, all pipes.
+  for (const fs::path& pipe : {dir / ".gitignore", dir / ".ignore", dir / ".git", dir / "src/.ignore",
+                               dir / "src/b.txt", home.path() / ".gitconfig"})
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0) << pipe;
+  ::alarm(20);  // a regression waits for a writer forever: end the test instead
+  EXPECT_EQ(files_for("needle", dir.path()), Json::array({"src/a.txt"}));
+  ::alarm(0);
 }
 
 TEST_F(SearchInProject, HiddenAndIgnoredFoldersAreLeftOut) {
