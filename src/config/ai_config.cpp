@@ -1,15 +1,13 @@
 #include "config/ai_config.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
+#include "common/bounded_json.h"
 #include "common/utf8.h"
 #include "config/atomic_write.h"
 #include "config/config_path.h"
 #include "config/keyring.h"
+#include "files/file_io.h"
 
 namespace kelt {
 namespace {
@@ -28,12 +26,7 @@ Json default_config() {
 }
 
 Expected<std::string> read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return fail(std::strerror(errno));
-  std::string content = std::move(text).str();
+  KELT_TRY(content, read_whole_file(path.string()));
   if (!is_valid_utf8(content)) return fail("stream did not contain valid UTF-8");
   return content;
 }
@@ -52,6 +45,11 @@ Result get_ai_config() {
   (void)std::filesystem::status(path, missing);
   if (missing) return default_config();
   KELT_TRY(text, read_text(path));
+  auto config = parse_bounded_json(text);
+  if (config) return std::move(*config);
+  if (config.error() != JsonRejection::syntax) return fail(describe(config.error()));
+  // The text keeps within the limits up to its first mistake, so the full parser can safely say
+  // where that mistake is.
   try {
     return Json::parse(text);
   } catch (const Json::exception& e) {

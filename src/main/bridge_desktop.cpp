@@ -1,5 +1,6 @@
 #include "main/bridge_desktop.h"
 
+#include "main/bridge_request.h"
 #include "main/host_scripts.h"
 
 namespace kelt {
@@ -39,17 +40,17 @@ gboolean DesktopBridge::on_message(WebKitUserContentManager*, JSCValue* value, W
     return TRUE;
   }
   char* text = jsc_value_to_string(value);
-  Json request = Json::parse(text, nullptr, false);
+  auto request = decode_bridge_request(text);
   g_free(text);
-  if (request.is_discarded() || !request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
-    webkit_script_message_reply_return_error_message(reply, "malformed bridge message");
+  if (!request) {
+    webkit_script_message_reply_return_error_message(reply, request.error().c_str());
     return TRUE;
   }
   webkit_script_message_reply_ref(reply);
   JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
   EventLoop& loop = self->bridge_.loop();
-  self->bridge_.invoke(request["cmd"].get<std::string>(), request.contains("args") ? request["args"] : Json::object(),
-                       Caller{}, [reply, context, &loop](Result result) {
+  self->bridge_.invoke(std::move(request->cmd), std::move(request->args), Caller{},
+                       [reply, context, &loop](Result result) {
                          auto answer = [reply, context, envelope = Bridge::envelope(result)] {
                            JSCValue* value = jsc_value_new_string(context, envelope.c_str());
                            webkit_script_message_reply_return_value(reply, value);

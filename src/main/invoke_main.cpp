@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "common/bounded_json.h"
 #include "main/dispatcher.h"
 
 int main(int argc, char** argv) {
@@ -18,11 +19,12 @@ int main(int argc, char** argv) {
   }
   kelt::Json args = kelt::Json::object();
   if (argc == 3) {
-    args = kelt::Json::parse(argv[2], nullptr, /*allow_exceptions=*/false);
-    if (args.is_discarded()) {
-      std::cerr << "invalid JSON arguments: " << argv[2] << '\n';
+    auto parsed = kelt::parse_bounded_json(argv[2]);
+    if (!parsed) {
+      std::cerr << "invalid JSON arguments: " << kelt::describe(parsed.error()) << '\n';
       return 1;
     }
+    args = std::move(*parsed);
   }
   const kelt::Result result = kelt::dispatch(argv[1], args);
   if (!result) {

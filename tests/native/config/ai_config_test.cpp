@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "config/secret_store.h"
@@ -78,6 +80,32 @@ TEST(AiConfig, UnreadableContentFailsWithoutQuotingIt) {
     ASSERT_FALSE(r) << text;
     EXPECT_FALSE(r.error().empty());
     EXPECT_EQ(r.error().find("sk-typed"), std::string::npos) << r.error();
+  }
+}
+
+TEST(AiConfig, HostileFilesFailWithoutCrashingOrWaiting) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::string error;
+  } cases[] = {
+      {"nested_100000_deep",
+       [](const fs::path& file) { write(file, std::string(100'000, '[') + std::string(100'000, ']')); },
+       "JSON nested deeper than 256 levels"},
+      {"pipe",
+       [](const fs::path& file) {
+         fs::create_directories(file.parent_path());
+         ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+       },
+       "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    FreshHome home;
+    c.make(config_file(home));
+    ::alarm(20);  // a regression waits for a writer forever: end the test instead
+    const auto r = kelt::get_ai_config();
+    ::alarm(0);
+    EXPECT_EQ(r ? "<success>" : r.error(), c.error) << c.name;
   }
 }
 

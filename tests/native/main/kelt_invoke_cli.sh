@@ -22,4 +22,10 @@ grep -q '`depth`' "$tmp/err" || fail "bad depth said: $(cat "$tmp/err")"
 
 "$invoke" get_home_dir '{not json' >"$tmp/out" 2>"$tmp/err"; rc=$?
 [ $rc -eq 1 ] || fail "bad JSON exited $rc"
+
+# Nesting that would exhaust the stack is refused before anything is built.
+deep=$(printf '%60000s' '' | tr ' ' '['; printf '%60000s' '' | tr ' ' ']')
+"$invoke" read_file_content "{\"path\":$deep}" >"$tmp/out" 2>"$tmp/err"; rc=$?
+[ $rc -eq 1 ] && [ "$(cat "$tmp/err")" = "invalid JSON arguments: JSON nested deeper than 256 levels" ] ||
+  fail "60,000-deep arguments: rc=$rc err=$(head -c 200 "$tmp/err")"
 echo "kelt-invoke: all checks passed"
