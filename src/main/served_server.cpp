@@ -2,10 +2,10 @@
 
 #include <future>
 
-#include "common/bounded_json.h"
 #include "http/event_stream.h"
 #include "http/server.h"
 
+#include "main/bridge_request.h"
 #include "main/content_security_policy.h"
 #include "main/host_scripts.h"
 
@@ -105,22 +105,16 @@ void ServedServer::routes() {
 
   s.Post("/__kelt/invoke", [this](const Request& req, Response& res) {
     if (!auth_->origin_ok(req.get_header_value("Origin"), req.get_header_value("Host"))) return forbid(res);
-    const auto parsed = parse_bounded_json(req.body);
-    if (!parsed) {
+    auto call = decode_bridge_request(req.body);
+    if (!call) {
       res.status = 400;
-      return res.set_content(describe(parsed.error()) + "\n", "text/plain; charset=utf-8");
-    }
-    const Json& body = *parsed;
-    if (!body.is_object() || !body.contains("cmd") || !body["cmd"].is_string()) {
-      res.status = 400;
-      return res.set_content("expected {\"cmd\": string, \"args\": object}\n", "text/plain; charset=utf-8");
+      return res.set_content(call.error() + "\n", "text/plain; charset=utf-8");
     }
     std::string client = req.get_header_value("X-Kelt-Client");
     if (!valid_client_id(client)) client.clear();
     auto answer = std::make_shared<std::promise<Result>>();
     auto future = answer->get_future();
-    bridge_.invoke(body["cmd"].get<std::string>(), body.contains("args") ? body["args"] : Json::object(),
-                   Caller{client}, [answer](Result r) { answer->set_value(std::move(r)); });
+    bridge_.invoke(call->cmd, std::move(call->args), Caller{client}, [answer](Result r) { answer->set_value(std::move(r)); });
     res.set_header("Cache-Control", "no-store");
     res.set_content(Bridge::envelope(future.get()), "application/json");
   }, kMaxInvokeBody);
