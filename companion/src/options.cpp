@@ -22,7 +22,7 @@ constexpr Setting kSettings[] = {
      "instances sharing one database must share it"},
     {"--sync", "KELT_COMPANION_SYNC",
      "full (default) or normal: normal commits faster but may lose the last commits on a power loss"},
-    {"--threads", "KELT_COMPANION_THREADS", "request threads (default 256)"},
+    {"--threads", "KELT_COMPANION_THREADS", "request handler threads (default 16)"},
     {"--smtp-url", "KELT_SMTP_URL",
      "mail server, e.g. smtps://mail.example.com:465 or smtp://localhost:25 (default: none, mail goes to the outbox)"},
     {"--smtp-user", "KELT_SMTP_USER", "mail server user name (password only in KELT_SMTP_PASSWORD)"},

@@ -27,7 +27,7 @@ struct Options {
   std::filesystem::path data_dir;
   std::filesystem::path code_key_file;  // code.key in the data folder unless set
   Synchronous synchronous = Synchronous::full;
-  int threads = 256;
+  int threads = 16;  // handlers only; slow connections wait on the I/O thread
   MailSettings mail;
   unsigned long long hash_ops = 2;         // libsodium's interactive defaults
   unsigned long long hash_mem_kib = 65536;

@@ -169,6 +169,7 @@ struct Server::Loop {
   size_t body_bytes = 0;
   size_t streams = 0;
   std::vector<int> pipelined;  // connections holding the start of their next request
+  bool accept_paused = false;
 
   std::mutex jobs_mutex;
   std::condition_variable jobs_ready;
@@ -264,7 +265,11 @@ struct Server::Loop {
                              SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
-        return;  // EAGAIN, or out of descriptors: the rest stay in the backlog for now
+        if ((errno == EMFILE || errno == ENFILE) && evict_slowest()) continue;
+        // Out of descriptors with nothing to let go: stop listening until the next sweep
+        // rather than spin on a listening socket that stays readable.
+        if (errno != EAGAIN && errno != EWOULDBLOCK) pause_accepting(true);
+        return;
       }
       if (connections.size() >= limits.max_connections && !evict_slowest()) {
         ::close(fd);
@@ -287,6 +292,15 @@ struct Server::Loop {
       c->interest = EPOLLIN;
       connections.emplace(fd, std::move(c));
     }
+  }
+
+  void pause_accepting(bool pause) {
+    if (accept_paused == pause) return;
+    epoll_event event{};
+    event.events = pause ? 0u : std::uint32_t(EPOLLIN);
+    event.data.fd = server.listen_fd_;
+    epoll_ctl(epoll_fd, EPOLL_CTL_MOD, server.listen_fd_, &event);
+    accept_paused = pause;
   }
 
   // At the connection limit, the oldest connection that has not yet sent a whole request
@@ -571,6 +585,7 @@ struct Server::Loop {
   }
 
   void sweep(Clock::time_point now) {
+    pause_accepting(false);
     std::vector<int> expired;
     std::vector<int> slow;
     for (auto& [fd, c] : connections) {
