@@ -1,6 +1,6 @@
 // Every call to the companion service goes through here: base address, session header and
 // the failure text.
-import { readSession } from '../shell/session';
+import { readSession } from './session';
 
 export const DEFAULT_COMPANION_URL = 'http://127.0.0.1:3001';
 

@@ -1,6 +1,6 @@
 import type { ReactNode } from 'react';
 import { Navigate } from 'react-router';
-import { isAdminSession, readSession, type Session } from './session';
+import { isAdminSession, readSession, type Session } from '../lib/session';
 
 /** Where a guarded route sends the user instead, or null to show the screen. */
 export function sessionGuardRedirect(session: Session | null): string | null {

@@ -1,6 +1,6 @@
 import { useCallback } from 'react';
 import { useNavigate } from 'react-router';
-import { clearSession } from './session';
+import { clearSession } from '../lib/session';
 
 /** Logout: forget the session in both stores, then show the login screen. */
 export function useLogout(): () => void {

@@ -2,7 +2,7 @@ import { useState, type FormEvent } from 'react';
 import { Eye, EyeOff } from 'lucide-react';
 import { Link } from 'react-router';
 import { accountApi } from '../../lib/companion';
-import { DEFAULT_ROLE, writeSession } from '../session';
+import { DEFAULT_ROLE, writeSession } from '../../lib/session';
 import { AccountLayout, Logo } from './AccountLayout';
 import { answerError } from './answer';
 import { RecoveryBox } from './RecoveryBox';

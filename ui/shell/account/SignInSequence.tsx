@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { useNavigate } from 'react-router';
-import { ADMIN_ROLE } from '../session';
+import { ADMIN_ROLE } from '../../lib/session';
 import { useTimeouts } from './useTimeouts';
 
 export const LINE_INTERVAL_MS = 700;

@@ -1,6 +1,6 @@
 // The session: token and role, kept either in the persistent store ("Mantener sesión abierta")
 // or in the window-session store. Every reader goes through readSession().
-import { readKey, removeKey, STORAGE_KEYS, writeKey, type StoreKind } from '../lib/storage_keys';
+import { readKey, removeKey, STORAGE_KEYS, writeKey, type StoreKind } from './storage_keys';
 
 export interface Session {
   token: string;
