@@ -3,6 +3,7 @@ import type { AddressInfo } from 'node:net';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   accountApi,
+  answerText,
   companionBaseUrl,
   companionCall,
   companionErrorText,
@@ -23,6 +24,19 @@ describe('companionErrorText', () => {
     [500, { error: { code: 7 } }, 'HTTP error 500'],
   ])('%i %j -> %s', (status, body, text) => {
     expect(companionErrorText(status, body)).toBe(text);
+  });
+});
+
+describe('answerText', () => {
+  it.each([
+    [{ message: 'Protocolo enviado.' }, 'Protocolo enviado.'],
+    [{ message: '' }, undefined],
+    [{ message: 7 }, undefined],
+    [{ error: 'x' }, undefined],
+    ['message', undefined],
+    [null, undefined],
+  ])('%j -> %s', (body, text) => {
+    expect(answerText(body, 'message')).toBe(text);
   });
 });
 

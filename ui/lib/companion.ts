@@ -23,17 +23,24 @@ export function setCompanionBaseUrl(url: string | null): void {
   overrideUrl = url ? url.replace(/\/+$/, '') : null;
 }
 
-/** Failure text of a refused call: the answer's `error` (or `error.message`), else "HTTP error {status}". */
+/** A non-empty text member of an answer, if it has one. */
+export function answerText(body: unknown, member: string): string | undefined {
+  const value = answerMember(body, member);
+  return typeof value === 'string' && value ? value : undefined;
+}
+
+/** The failure text an answer carries: its `error`, or `error.message` when the error is an object. */
+export function answerErrorText(body: unknown): string | undefined {
+  return answerText(body, 'error') ?? answerText(answerMember(body, 'error'), 'message');
+}
+
+function answerMember(body: unknown, member: string): unknown {
+  return body && typeof body === 'object' ? (body as Record<string, unknown>)[member] : undefined;
+}
+
+/** Failure text of a refused call: the answer's failure text, else "HTTP error {status}". */
 export function companionErrorText(status: number, body: unknown): string {
-  if (body && typeof body === 'object' && 'error' in body) {
-    const error = (body as { error: unknown }).error;
-    if (typeof error === 'string' && error) return error;
-    if (error && typeof error === 'object' && 'message' in error) {
-      const message = (error as { message: unknown }).message;
-      if (typeof message === 'string' && message) return message;
-    }
-  }
-  return `HTTP error ${status}`;
+  return answerErrorText(body) ?? `HTTP error ${status}`;
 }
 
 /** The service could not be reached, or answered with something that is not JSON. */

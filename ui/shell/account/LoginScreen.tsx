@@ -4,9 +4,9 @@ import { Link } from 'react-router';
 import { accountApi } from '../../lib/companion';
 import { DEFAULT_ROLE, writeSession } from '../../lib/session';
 import { AccountLayout, Logo } from './AccountLayout';
-import { answerError } from './answer';
 import { RecoveryBox } from './RecoveryBox';
 import { SignInSequence } from './SignInSequence';
+import { refusal, useAccountFlow } from './useAccountFlow';
 
 export const LOGIN_REFUSED = 'Autenticación fallida.';
 export const LOGIN_UNREACHABLE = 'Fallo en la sincronización con el núcleo central.';
@@ -16,29 +16,25 @@ export function LoginScreen() {
   const [password, setPassword] = useState('');
   const [showPassword, setShowPassword] = useState(false);
   const [keepSignedIn, setKeepSignedIn] = useState(true);
-  const [error, setError] = useState('');
-  const [working, setWorking] = useState(false);
+  const { message: error, working, submit } = useAccountFlow();
   const [recoveryOpen, setRecoveryOpen] = useState(false);
   const [bootRole, setBootRole] = useState<string | null>(null);
 
-  const onSubmit = async (e: FormEvent) => {
+  const onSubmit = (e: FormEvent) => {
     e.preventDefault();
-    setError('');
-    setWorking(true);
-    try {
-      const reply = await accountApi.login(email, password);
-      const token = reply.body?.token;
-      if (reply.ok && typeof token === 'string' && token) {
+    void submit({
+      send: () => accountApi.login(email, password),
+      read: (reply) => {
+        const token = reply.body?.token;
+        if (!reply.ok || typeof token !== 'string' || !token) return refusal(reply.body, LOGIN_REFUSED);
         const role = reply.body.user?.role || DEFAULT_ROLE;
         writeSession({ token, role }, keepSignedIn);
         setBootRole(role);
-        return;
-      }
-      setError(answerError(reply.body) ?? LOGIN_REFUSED);
-    } catch {
-      setError(LOGIN_UNREACHABLE);
-    }
-    setWorking(false);
+        // The sign-in sequence takes the form's place.
+        return { message: '', stayBusy: true };
+      },
+      unreachable: LOGIN_UNREACHABLE,
+    });
   };
 
   return (

@@ -1,11 +1,10 @@
 import { useState, type FormEvent } from 'react';
-import { Link, useNavigate } from 'react-router';
+import { Link } from 'react-router';
 import { accountApi } from '../../lib/companion';
 import { isAcceptablePassword } from '../../lib/password';
 import { AccountLayout, Logo } from './AccountLayout';
-import { answerError } from './answer';
 import { withEmail } from './routes_with_email';
-import { useTimeouts } from './useTimeouts';
+import { acceptedOr, CONFIRMATION_PAUSE_MS, useAccountFlow } from './useAccountFlow';
 
 export const WEAK_PASSWORD = 'Error: La clave debe tener al menos 8 caracteres, letras y números.';
 export const REGISTERED = 'Cuenta creada. Revisa tu correo para verificar.';
@@ -13,37 +12,24 @@ export const REGISTER_REFUSED = 'Error al crear la cuenta.';
 export const CONNECTION_ERROR = 'Error de conexión.';
 
 export function RegisterScreen() {
-  const navigate = useNavigate();
-  const later = useTimeouts();
   const [firstName, setFirstName] = useState('');
   const [lastName, setLastName] = useState('');
   const [pseudonym, setPseudonym] = useState('');
   const [email, setEmail] = useState('');
   const [password, setPassword] = useState('');
-  const [message, setMessage] = useState('');
-  const [working, setWorking] = useState(false);
+  const { message, working, submit, show } = useAccountFlow();
 
-  const onSubmit = async (e: FormEvent) => {
+  const onSubmit = (e: FormEvent) => {
     e.preventDefault();
     if (!isAcceptablePassword(password)) {
-      setMessage(WEAK_PASSWORD);
+      show(WEAK_PASSWORD);
       return;
     }
-    setMessage('');
-    setWorking(true);
-    try {
-      const reply = await accountApi.register({ email, password, firstName, lastName, pseudonym });
-      if (reply.ok) {
-        setMessage(REGISTERED);
-        later(() => navigate(withEmail('/verify-email', email)), 2000);
-      } else {
-        setMessage(answerError(reply.body) ?? REGISTER_REFUSED);
-      }
-    } catch {
-      setMessage(CONNECTION_ERROR);
-    } finally {
-      setWorking(false);
-    }
+    void submit({
+      send: () => accountApi.register({ email, password, firstName, lastName, pseudonym }),
+      read: acceptedOr({ message: REGISTERED, redirect: { to: withEmail('/verify-email', email), afterMs: CONFIRMATION_PAUSE_MS } }, REGISTER_REFUSED),
+      unreachable: CONNECTION_ERROR,
+    });
   };
 
   const field = (placeholder: string, value: string, set: (v: string) => void, type = 'text', autoComplete?: string) => (

@@ -1,41 +1,27 @@
 import { useState, type FormEvent } from 'react';
-import { useNavigate, useSearchParams } from 'react-router';
+import { useSearchParams } from 'react-router';
 import { accountApi } from '../../lib/companion';
 import { AccountLayout, Logo } from './AccountLayout';
-import { answerError } from './answer';
-import { useTimeouts } from './useTimeouts';
+import { acceptedOr, CONFIRMATION_PAUSE_MS, useAccountFlow } from './useAccountFlow';
 
 export const RESET_DONE = 'CLAVE MAESTRA ACTUALIZADA. Redirigiendo a la Matriz...';
 export const RESET_REFUSED = 'Código incorrecto o expirado.';
 export const RESET_UNREACHABLE = 'Error de conexión.';
 
 export function ResetPasswordScreen() {
-  const navigate = useNavigate();
-  const later = useTimeouts();
   const [params] = useSearchParams();
   const [email, setEmail] = useState(() => params.get('email') ?? '');
   const [code, setCode] = useState('');
   const [newPassword, setNewPassword] = useState('');
-  const [message, setMessage] = useState('');
-  const [working, setWorking] = useState(false);
+  const { message, working, submit } = useAccountFlow();
 
-  const onSubmit = async (e: FormEvent) => {
+  const onSubmit = (e: FormEvent) => {
     e.preventDefault();
-    setMessage('');
-    setWorking(true);
-    try {
-      const reply = await accountApi.resetPassword(email, code, newPassword);
-      if (reply.ok) {
-        setMessage(RESET_DONE);
-        later(() => navigate('/login'), 2000);
-      } else {
-        setMessage(answerError(reply.body) ?? RESET_REFUSED);
-      }
-    } catch {
-      setMessage(RESET_UNREACHABLE);
-    } finally {
-      setWorking(false);
-    }
+    void submit({
+      send: () => accountApi.resetPassword(email, code, newPassword),
+      read: acceptedOr({ message: RESET_DONE, redirect: { to: '/login', afterMs: CONFIRMATION_PAUSE_MS } }, RESET_REFUSED),
+      unreachable: RESET_UNREACHABLE,
+    });
   };
 
   return (

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
-import { useNavigate } from 'react-router';
 import { ADMIN_ROLE } from '../../lib/session';
+import { useDelayedRedirect } from './useAccountFlow';
 import { useTimeouts } from './useTimeouts';
 
 export const LINE_INTERVAL_MS = 700;
@@ -22,17 +22,14 @@ export function destinationFor(role: string): string {
 
 /** The boot view played after a successful login: five lines, then the workspace or dashboard. */
 export function SignInSequence({ role }: { role: string }) {
-  const navigate = useNavigate();
   const later = useTimeouts();
+  const redirectLater = useDelayedRedirect();
   const [shown, setShown] = useState(0);
   const lines = sequenceLines(role);
 
   useEffect(() => {
     for (let i = 1; i <= lines.length; i++) later(() => setShown(i), i * LINE_INTERVAL_MS);
-    later(
-      () => navigate(destinationFor(role), { replace: true }),
-      lines.length * LINE_INTERVAL_MS + FINAL_PAUSE_MS,
-    );
+    redirectLater({ to: destinationFor(role), afterMs: lines.length * LINE_INTERVAL_MS + FINAL_PAUSE_MS, replace: true });
     // Played once per login.
   }, []);
 

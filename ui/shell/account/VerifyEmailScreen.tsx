@@ -1,40 +1,26 @@
 import { useState, type FormEvent } from 'react';
-import { useNavigate, useSearchParams } from 'react-router';
+import { useSearchParams } from 'react-router';
 import { accountApi } from '../../lib/companion';
 import { AccountLayout, Logo } from './AccountLayout';
-import { answerError } from './answer';
-import { useTimeouts } from './useTimeouts';
+import { acceptedOr, CONFIRMATION_PAUSE_MS, useAccountFlow } from './useAccountFlow';
 
 export const VERIFIED = 'IDENTIDAD CONFIRMADA. Redirigiendo...';
 export const WRONG_CODE = 'Código incorrecto.';
 export const VERIFY_UNREACHABLE = 'Error conectando al servidor de seguridad.';
 
 export function VerifyEmailScreen() {
-  const navigate = useNavigate();
-  const later = useTimeouts();
   const [params] = useSearchParams();
   const [email, setEmail] = useState(() => params.get('email') ?? '');
   const [code, setCode] = useState('');
-  const [message, setMessage] = useState('');
-  const [working, setWorking] = useState(false);
+  const { message, working, submit } = useAccountFlow();
 
-  const onSubmit = async (e: FormEvent) => {
+  const onSubmit = (e: FormEvent) => {
     e.preventDefault();
-    setMessage('');
-    setWorking(true);
-    try {
-      const reply = await accountApi.verifyEmail(email, code);
-      if (reply.ok) {
-        setMessage(VERIFIED);
-        later(() => navigate('/login'), 2000);
-      } else {
-        setMessage(answerError(reply.body) ?? WRONG_CODE);
-      }
-    } catch {
-      setMessage(VERIFY_UNREACHABLE);
-    } finally {
-      setWorking(false);
-    }
+    void submit({
+      send: () => accountApi.verifyEmail(email, code),
+      read: acceptedOr({ message: VERIFIED, redirect: { to: '/login', afterMs: CONFIRMATION_PAUSE_MS } }, WRONG_CODE),
+      unreachable: VERIFY_UNREACHABLE,
+    });
   };
 
   return (
