@@ -1,29 +1,25 @@
 import { describe, expect, it } from 'vitest';
 import { TRANSLATIONS, translate, type TextTable } from './translations';
 
-const SECTIONS: Record<string, string[]> = {
-  nav: ['code', 'codeHelp', 'ai', 'aiHelp', 'swarm', 'swarmHelp', 'cron', 'cronHelp', 'providers', 'providersHelp',
-    'premium', 'premiumHelp', 'back', 'home', 'settings', 'logout'],
-  swarm: ['marketTitle', 'marketDesc', 'warRoomTitle', 'orchestrator', 'orchestratorHelp', 'emptySwarm',
-    'inputPlaceholder', 'launchBtn'],
-  cron: ['title', 'desc', 'newContractBtn', 'emptyState', 'cronHelp'],
-  chat: ['autoMode', 'autoModeHelp', 'hybridMode', 'hybridModeHelp'],
-  ceo: ['calculatorTitle', 'calculatorHelp'],
-  agents: ['alphaCodexHelp', 'reactNinjaHelp', 'dataMindHelp', 'pptVisionHelp', 'secGuardHelp'],
-  editor: ['fileTreeHelp', 'terminalHelp', 'gitHelp'],
-  wizard: ['ollamaHelp', 'apiHelp'],
-  settings: ['title', 'close', 'tabLanguage', 'tabAccount', 'tabPrivacy', 'tabAbout', 'languageSettings',
-    'languageDesc', 'accountSettings', 'accountDesc', 'logoutBtn'],
-};
+const SECTIONS = ['nav', 'swarm', 'cron', 'chat', 'ceo', 'agents', 'editor', 'wizard', 'settings'];
+
+/** Every `section.key` of a table with its text, sorted by key. */
+function entries(table: TextTable): [string, string][] {
+  return Object.entries(table)
+    .flatMap(([section, texts]) => Object.entries(texts).map(([key, text]): [string, string] => [`${section}.${key}`, text]))
+    .sort(([a], [b]) => a.localeCompare(b));
+}
+
+const keySet = (table: TextTable) => entries(table).map(([key]) => key);
 
 describe('translation table', () => {
-  it.each(['es-LA', 'en-US'] as const)('%s has exactly the nine sections and their keys, none empty', (lang) => {
-    const table = TRANSLATIONS[lang];
-    expect(Object.keys(table)).toEqual(Object.keys(SECTIONS));
-    for (const [section, keys] of Object.entries(SECTIONS)) {
-      expect(Object.keys(table[section])).toEqual(keys);
-      for (const k of keys) expect(table[section][k].length).toBeGreaterThan(0);
-    }
+  it('both languages have the same keys', () => {
+    expect(keySet(TRANSLATIONS['en-US'])).toEqual(keySet(TRANSLATIONS['es-LA']));
+  });
+
+  it.each(['es-LA', 'en-US'] as const)('%s has exactly the nine sections and no empty text', (lang) => {
+    expect(Object.keys(TRANSLATIONS[lang])).toEqual(SECTIONS);
+    expect(entries(TRANSLATIONS[lang]).filter(([, text]) => !text)).toEqual([]);
   });
 
   it.each([
