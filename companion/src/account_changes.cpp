@@ -5,6 +5,7 @@
 #include "one_time_codes.h"
 #include "routes.h"
 #include "sessions.h"
+#include "user_store.h"
 
 namespace companion {
 namespace {
@@ -22,20 +23,17 @@ Reply request_email_change(Services& services, const http::Request& request) {
   if (!new_email) return error_reply(400, kInvalidEmail);
   if (email_key(*new_email) == session.user.email_key) return error_reply(400, "El nuevo correo es igual al actual.");
 
-  auto tx = WriteTransaction::begin(services.db);
-  if (!tx) return internal_error(tx.error());
-  auto& db = (*tx)->connection();
-  auto taken = db.query("SELECT 1 FROM users WHERE email_key = ?", {email_key(*new_email)});
-  if (!taken) return internal_error(taken.error());
-  if (!taken->empty()) return error_reply(409, kEmailTaken);
-  auto code = issue_code(db, services.code_key, session.user.id, purpose::kChangeEmail, *new_email);
-  if (!code) return internal_error(code.error());
-  if (auto committed = (*tx)->commit(); !committed) return internal_error(committed.error());
-  tx->reset();
+  COMPANION_TRY(tx, WriteTransaction::begin(services.db));
+  auto& db = tx->connection();
+  COMPANION_TRY(taken, user_store::email_key_taken(db, email_key(*new_email)));
+  if (taken) return error_reply(409, kEmailTaken);
+  COMPANION_TRY(code, issue_code(db, services.code_key, session.user.id, purpose::kChangeEmail, *new_email));
+  COMPANION_CHECK(tx->commit());
+  tx.reset();  // the write lock is not held while the mail server answers
   if (auto failed = mail_code(services, code_mail(session.user.email, "Cambio de correo en KELT DUZE",
                                                   "Pediste cambiar el correo de tu cuenta de KELT DUZE a " + *new_email +
                                                       ". Para confirmarlo, usa este código:",
-                                                  *code))) {
+                                                  code))) {
     return *failed;
   }
   return message_reply("Te enviamos un código a tu correo actual.");
@@ -50,20 +48,16 @@ Reply verify_email_change(Services& services, const http::Request& request) {
   if (!new_email) return error_reply(400, kInvalidEmail);
   COMPANION_TRY(guess, Guess::begin(services, session.user.email_key, request));
 
-  auto tx = WriteTransaction::begin(services.db);
-  if (!tx) return internal_error(tx.error());
-  auto& db = (*tx)->connection();
-  auto accepted = consume_code(db, services.code_key, session.user.id, purpose::kChangeEmail, code, email_key(*new_email));
-  if (!accepted) return internal_error(accepted.error());
-  if (!*accepted) return error_reply(400, kWrongCode);
-  auto taken = db.query("SELECT 1 FROM users WHERE email_key = ?", {email_key(*new_email)});
-  if (!taken) return internal_error(taken.error());
-  if (!taken->empty()) return error_reply(409, kEmailTaken);
-  auto updated = db.run("UPDATE users SET email = ?, email_key = ? WHERE id = ?",
-                        {*new_email, email_key(*new_email), session.user.id});
-  if (!updated) return internal_error(updated.error());
-  if (auto cleared = guess.succeeded(db); !cleared) return internal_error(cleared.error());
-  if (auto committed = (*tx)->commit(); !committed) return internal_error(committed.error());
+  COMPANION_TRY(tx, WriteTransaction::begin(services.db));
+  auto& db = tx->connection();
+  COMPANION_TRY(accepted,
+                consume_code(db, services.code_key, session.user.id, purpose::kChangeEmail, code, email_key(*new_email)));
+  if (!accepted) return error_reply(400, kWrongCode);
+  COMPANION_TRY(taken, user_store::email_key_taken(db, email_key(*new_email)));
+  if (taken) return error_reply(409, kEmailTaken);
+  COMPANION_CHECK(user_store::update_email(db, session.user.id, *new_email, email_key(*new_email)));
+  COMPANION_CHECK(guess.succeeded(db));
+  COMPANION_CHECK(tx->commit());
   User user = session.user;
   user.email = *new_email;
   user.email_key = email_key(*new_email);
@@ -73,16 +67,14 @@ Reply verify_email_change(Services& services, const http::Request& request) {
 Reply request_password_change(Services& services, const http::Request& request) {
   // The screen sends no body: the new password travels only with the code.
   COMPANION_TRY(session, authenticate(services, request));
-  auto tx = WriteTransaction::begin(services.db);
-  if (!tx) return internal_error(tx.error());
-  auto code = issue_code((*tx)->connection(), services.code_key, session.user.id, purpose::kChangePassword);
-  if (!code) return internal_error(code.error());
-  if (auto committed = (*tx)->commit(); !committed) return internal_error(committed.error());
-  tx->reset();
+  COMPANION_TRY(tx, WriteTransaction::begin(services.db));
+  COMPANION_TRY(code, issue_code(tx->connection(), services.code_key, session.user.id, purpose::kChangePassword));
+  COMPANION_CHECK(tx->commit());
+  tx.reset();  // the write lock is not held while the mail server answers
   if (auto failed = mail_code(services, code_mail(session.user.email, "Cambio de clave en KELT DUZE",
                                                   "Pediste cambiar la clave de tu cuenta de KELT DUZE. Para confirmarlo, "
                                                   "usa este código:",
-                                                  *code))) {
+                                                  code))) {
     return *failed;
   }
   return message_reply("Te enviamos un código a tu correo.");
@@ -95,22 +87,17 @@ Reply verify_password_change(Services& services, const http::Request& request) {
   COMPANION_TRY(code, required_text(body, "code", 64));
   if (!password_meets_rule(password)) return error_reply(400, kPasswordRule);
   COMPANION_TRY(guess, Guess::begin(services, session.user.email_key, request));
-  auto hash = services.hasher.hash(password);
-  if (!hash) return internal_error(hash.error());
+  COMPANION_TRY(hash, services.hasher.hash(password));
 
-  auto tx = WriteTransaction::begin(services.db);
-  if (!tx) return internal_error(tx.error());
-  auto& db = (*tx)->connection();
-  auto accepted = consume_code(db, services.code_key, session.user.id, purpose::kChangePassword, code);
-  if (!accepted) return internal_error(accepted.error());
-  if (!*accepted) return error_reply(400, kWrongCode);
-  auto updated = db.run("UPDATE users SET password_hash = ? WHERE id = ?", {*hash, session.user.id});
-  if (!updated) return internal_error(updated.error());
+  COMPANION_TRY(tx, WriteTransaction::begin(services.db));
+  auto& db = tx->connection();
+  COMPANION_TRY(accepted, consume_code(db, services.code_key, session.user.id, purpose::kChangePassword, code));
+  if (!accepted) return error_reply(400, kWrongCode);
+  COMPANION_CHECK(user_store::update_password(db, session.user.id, hash));
   // Whoever knew the old password is signed out everywhere but here.
-  auto ended = db.run("DELETE FROM sessions WHERE user_id = ? AND token_hash <> ?", {session.user.id, session.token_hash});
-  if (!ended) return internal_error(ended.error());
-  if (auto cleared = guess.succeeded(db); !cleared) return internal_error(cleared.error());
-  if (auto committed = (*tx)->commit(); !committed) return internal_error(committed.error());
+  COMPANION_CHECK(user_store::end_sessions(db, session.user.id, session.token_hash));
+  COMPANION_CHECK(guess.succeeded(db));
+  COMPANION_CHECK(tx->commit());
   return message_reply("Clave actualizada. Se cerraron tus otras sesiones.");
 }
 

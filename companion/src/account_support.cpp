@@ -19,11 +19,14 @@ Step<Guess> Guess::begin(Services& services, std::string_view email_key, const h
   if (const auto wait = services.client_throttle.take(guess.client_); wait > 0) {
     return std::unexpected(too_many_attempts(wait));
   }
-  auto tx = WriteTransaction::begin(services.db);
-  if (!tx) return std::unexpected(internal_error(tx.error()));
-  auto wait = reserve_attempt((*tx)->connection(), guess.account_, kAccountGuesses);
-  if (!wait) return std::unexpected(internal_error(wait.error()));
-  if (auto committed = (*tx)->commit(); !committed) return std::unexpected(internal_error(committed.error()));
+  // One transaction of its own: the attempt stays counted whatever the check then finds.
+  auto wait = as_step([&]() -> kelt::Expected<long long> {
+    KELT_TRY(tx, WriteTransaction::begin(services.db));
+    KELT_TRY(seconds, reserve_attempt(tx->connection(), guess.account_, kAccountGuesses));
+    KELT_CHECK(tx->commit());
+    return seconds;
+  }());
+  if (!wait) return std::unexpected(std::move(wait.error()));
   if (*wait > 0) {
     // Not checked, so not charged to the client.
     services.client_throttle.give_back(guess.client_);

@@ -20,8 +20,7 @@ kelt::Expected<void> prune_ended_windows(Connection& connection, long long now) 
   static std::atomic<long long> last_prune{0};
   long long last = last_prune.load();
   if (now - last < kPruneEveryMs || !last_prune.compare_exchange_strong(last, now)) return {};
-  KELT_TRY(pruned, connection.run("DELETE FROM attempts WHERE window_ends <= ?", {now}));
-  (void)pruned;
+  KELT_CHECK(connection.run("DELETE FROM attempts WHERE window_ends <= ?", {now}));
   return {};
 }
 
@@ -29,7 +28,7 @@ kelt::Expected<void> prune_ended_windows(Connection& connection, long long now) 
 
 kelt::Expected<long long> reserve_attempt(Connection& connection, const std::string& key, const AttemptWindow& window) {
   const long long now = now_ms();
-  if (auto pruned = prune_ended_windows(connection, now); !pruned) return kelt::fail(pruned.error());
+  KELT_CHECK(prune_ended_windows(connection, now));
   const long long length_ms = std::chrono::duration_cast<std::chrono::milliseconds>(window.length).count();
   // One statement counts the attempt or, when the window is full, changes nothing.
   KELT_TRY(granted, connection.query(
@@ -40,17 +39,16 @@ kelt::Expected<long long> reserve_attempt(Connection& connection, const std::str
                         "WHERE window_ends <= ?2 OR used < ?4 RETURNING used",
                         {key, now, length_ms, static_cast<std::int64_t>(window.limit)}));
   if (!granted.empty()) {
-    if (granted.front().integer(0) == window.limit) log_line("attempts used up until the window ends: " + key);
+    if (granted.front().integer("used") == window.limit) log_line("attempts used up until the window ends: " + key);
     return 0;
   }
   KELT_TRY(rows, connection.query("SELECT window_ends FROM attempts WHERE key = ?", {key}));
-  const long long ends = rows.empty() ? now : rows.front().integer(0);
+  const long long ends = rows.empty() ? now : rows.front().integer("window_ends");
   return std::max<long long>(1, (ends - now + 999) / 1000);
 }
 
 kelt::Expected<void> forget_attempts(Connection& connection, const std::string& key) {
-  KELT_TRY(removed, connection.run("DELETE FROM attempts WHERE key = ?", {key}));
-  (void)removed;
+  KELT_CHECK(connection.run("DELETE FROM attempts WHERE key = ?", {key}));
   return {};
 }
 

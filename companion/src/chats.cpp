@@ -1,5 +1,6 @@
 // Saved chats and long-term memory. Every record belongs to one user; another user's id is
 // answered exactly like an id that does not exist.
+#include "owned_records.h"
 #include "routes.h"
 #include "secrets.h"
 #include "sessions.h"
@@ -9,7 +10,6 @@ namespace {
 
 constexpr size_t kMaxTitleBytes = 200;
 constexpr size_t kTitleFromMessageChars = 60;
-const char* const kChatNotFound = "Chat no encontrado.";
 
 // The first characters of the opening message, never cutting a UTF-8 sequence.
 std::string title_from(std::string_view message) {
@@ -38,23 +38,22 @@ kelt::Json parsed(const std::string& stored) {
   return value.is_discarded() ? kelt::Json::array() : value;
 }
 
-// Columns: id, title, tags, created_at, updated_at.
 kelt::Json chat_summary(const Row& row) {
-  return {{"_id", row.text(0)},
-          {"title", row.text(1)},
-          {"tags", parsed(row.text(2))},
-          {"createdAt", iso_time(row.integer(3))},
-          {"updatedAt", iso_time(row.integer(4))}};
+  return {{"_id", row.text("id")},
+          {"title", row.text("title")},
+          {"tags", parsed(row.text("tags"))},
+          {"createdAt", iso_time(row.integer("created_at"))},
+          {"updatedAt", iso_time(row.integer("updated_at"))}};
 }
 
-// The whole chat (columns as above, then messages). The messages column only ever holds an
-// array we serialised ourselves, so it goes out as stored instead of being parsed again.
+// The whole chat. The messages column only ever holds an array we serialised ourselves, so
+// it goes out as stored instead of being parsed again.
 Reply chat_reply(int status, const Row& row) {
-  const kelt::Json head = {{"_id", row.text(0)}, {"title", row.text(1)}, {"tags", parsed(row.text(2))}};
+  const kelt::Json head = {{"_id", row.text("id")}, {"title", row.text("title")}, {"tags", parsed(row.text("tags"))}};
   std::string text = head.dump(-1, ' ', false, kelt::Json::error_handler_t::replace);
   text.pop_back();
-  text += ",\"messages\":" + row.text(5) + ",\"createdAt\":\"" + iso_time(row.integer(3)) + "\",\"updatedAt\":\"" +
-          iso_time(row.integer(4)) + "\"}";
+  text += ",\"messages\":" + row.text("messages") + ",\"createdAt\":\"" + iso_time(row.integer("created_at")) +
+          "\",\"updatedAt\":\"" + iso_time(row.integer("updated_at")) + "\"}";
   Reply reply{status, nullptr, std::move(text)};
   return reply;
 }
@@ -64,20 +63,20 @@ Reply chat_reply(int status, const Row& row) {
 const std::string kLaterThanAnyOther =
     "MAX(?, COALESCE((SELECT MAX(updated_at) FROM chats WHERE user_id = ?), 0) + 1)";
 
-const std::string kSelectChat =
-    "SELECT id, title, tags, created_at, updated_at, messages FROM chats WHERE id = ? AND user_id = ?";
+const OwnedRecords kChats{
+    .select_one = "SELECT id, title, tags, created_at, updated_at, messages FROM chats WHERE id = ? AND user_id = ?",
+    .not_found = "Chat no encontrado."};
 
 Reply list_chats(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
-  auto lease = services.db.connection();
-  if (!lease) return internal_error(lease.error());
-  auto rows = (*lease)->query(
-      "SELECT id, title, tags, created_at, updated_at FROM chats WHERE user_id = ? ORDER BY updated_at DESC, rowid DESC",
-      {session.user.id});
-  if (!rows) return internal_error(rows.error());
-  kelt::Json chats = kelt::Json::array();
-  for (const auto& row : *rows) chats.push_back(chat_summary(row));
-  return json_reply(200, std::move(chats));
+  return with_connection(services, [&](Connection& db) -> Reply {
+    COMPANION_TRY(rows, db.query("SELECT id, title, tags, created_at, updated_at FROM chats WHERE user_id = ? "
+                                 "ORDER BY updated_at DESC, rowid DESC",
+                                 {session.user.id}));
+    kelt::Json chats = kelt::Json::array();
+    for (const auto& row : rows) chats.push_back(chat_summary(row));
+    return json_reply(200, std::move(chats));
+  });
 }
 
 Reply create_chat(Services& services, const http::Request& request) {
@@ -86,28 +85,22 @@ Reply create_chat(Services& services, const http::Request& request) {
   COMPANION_TRY(first_message, required_text(body, "firstMessage", kMaxBodyBytes));
   const std::string id = random_hex(12);
   const auto now = now_ms();
-  auto tx = WriteTransaction::begin(services.db);
-  if (!tx) return internal_error(tx.error());
-  auto& db = (*tx)->connection();
-  auto inserted = db.run(
-      "INSERT INTO chats (id, user_id, title, tags, messages, created_at, updated_at) VALUES (?, ?, ?, '[]', '[]', ?, "
-      + kLaterThanAnyOther + ")",
-      {id, session.user.id, title_from(first_message), now, now, session.user.id});
-  if (!inserted) return internal_error(inserted.error());
-  auto rows = db.query(kSelectChat, {id, session.user.id});
-  if (!rows || rows->empty()) return internal_error(rows ? "new chat vanished" : rows.error());
-  if (auto committed = (*tx)->commit(); !committed) return internal_error(committed.error());
-  return chat_reply(201, rows->front());
+  return in_write_transaction(services, [&](Connection& db) -> Reply {
+    COMPANION_CHECK(db.run(
+        "INSERT INTO chats (id, user_id, title, tags, messages, created_at, updated_at) VALUES (?, ?, ?, '[]', '[]', ?, " +
+            kLaterThanAnyOther + ")",
+        {id, session.user.id, title_from(first_message), now, now, session.user.id}));
+    COMPANION_TRY(chat, kChats.reread(db, id, session.user.id, "new chat vanished"));
+    return chat_reply(201, chat);
+  });
 }
 
 Reply get_chat(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
-  auto lease = services.db.connection();
-  if (!lease) return internal_error(lease.error());
-  auto rows = (*lease)->query(kSelectChat, {std::string(request.matches[1]), session.user.id});
-  if (!rows) return internal_error(rows.error());
-  if (rows->empty()) return error_reply(404, kChatNotFound);
-  return chat_reply(200, rows->front());
+  return with_connection(services, [&](Connection& db) -> Reply {
+    COMPANION_TRY(chat, kChats.find(db, std::string(request.matches[1]), session.user.id));
+    return chat_reply(200, chat);
+  });
 }
 
 Reply update_chat(Services& services, const http::Request& request) {
@@ -129,53 +122,45 @@ Reply update_chat(Services& services, const http::Request& request) {
   }
   if (!messages && !title) return error_reply(400, "Indica \"messages\" o \"title\".");
 
-  auto tx = WriteTransaction::begin(services.db);
-  if (!tx) return internal_error(tx.error());
-  auto& db = (*tx)->connection();
-  const auto now = now_ms();
-  if (messages) {
-    auto changed = db.run("UPDATE chats SET messages = ?, updated_at = " + kLaterThanAnyOther +
-                              " WHERE id = ? AND user_id = ?",
-                          {*messages, now, session.user.id, id, session.user.id});
-    if (!changed) return internal_error(changed.error());
-    if (*changed == 0) return error_reply(404, kChatNotFound);
-  }
-  if (title) {
-    auto changed = db.run("UPDATE chats SET title = ?, updated_at = " + kLaterThanAnyOther +
-                              " WHERE id = ? AND user_id = ?",
-                          {*title, now, session.user.id, id, session.user.id});
-    if (!changed) return internal_error(changed.error());
-    if (*changed == 0) return error_reply(404, kChatNotFound);
-  }
-  auto rows = db.query(kSelectChat, {id, session.user.id});
-  if (!rows || rows->empty()) return internal_error(rows ? "updated chat vanished" : rows.error());
-  if (auto committed = (*tx)->commit(); !committed) return internal_error(committed.error());
-  return chat_reply(200, rows->front());
+  return in_write_transaction(services, [&](Connection& db) -> Reply {
+    const auto now = now_ms();
+    if (messages) {
+      COMPANION_CHECK(kChats.require_changed(
+          db.run("UPDATE chats SET messages = ?, updated_at = " + kLaterThanAnyOther + " WHERE id = ? AND user_id = ?",
+                 {*messages, now, session.user.id, id, session.user.id})));
+    }
+    if (title) {
+      COMPANION_CHECK(kChats.require_changed(
+          db.run("UPDATE chats SET title = ?, updated_at = " + kLaterThanAnyOther + " WHERE id = ? AND user_id = ?",
+                 {*title, now, session.user.id, id, session.user.id})));
+    }
+    COMPANION_TRY(chat, kChats.reread(db, id, session.user.id, "updated chat vanished"));
+    return chat_reply(200, chat);
+  });
 }
 
 Reply delete_chat(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
-  auto tx = WriteTransaction::begin(services.db);
-  if (!tx) return internal_error(tx.error());
-  auto removed = (*tx)->connection().run("DELETE FROM chats WHERE id = ? AND user_id = ?", {std::string(request.matches[1]), session.user.id});
-  if (!removed) return internal_error(removed.error());
-  if (*removed == 0) return error_reply(404, kChatNotFound);
-  if (auto committed = (*tx)->commit(); !committed) return internal_error(committed.error());
-  return message_reply("Chat eliminado.");
+  return in_write_transaction(services, [&](Connection& db) -> Reply {
+    COMPANION_CHECK(kChats.require_changed(
+        db.run("DELETE FROM chats WHERE id = ? AND user_id = ?", {std::string(request.matches[1]), session.user.id})));
+    return message_reply("Chat eliminado.");
+  });
 }
 
 Reply list_memories(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
-  auto lease = services.db.connection();
-  if (!lease) return internal_error(lease.error());
-  auto rows = (*lease)->query("SELECT id, key_fact, created_at FROM memories WHERE user_id = ? ORDER BY id",
-                              {session.user.id});
-  if (!rows) return internal_error(rows.error());
-  kelt::Json memories = kelt::Json::array();
-  for (const auto& row : *rows) {
-    memories.push_back({{"_id", std::to_string(row.integer(0))}, {"keyFact", row.text(1)}, {"createdAt", iso_time(row.integer(2))}});
-  }
-  return json_reply(200, kelt::Json{{"memories", std::move(memories)}});
+  return with_connection(services, [&](Connection& db) -> Reply {
+    COMPANION_TRY(rows,
+                  db.query("SELECT id, key_fact, created_at FROM memories WHERE user_id = ? ORDER BY id", {session.user.id}));
+    kelt::Json memories = kelt::Json::array();
+    for (const auto& row : rows) {
+      memories.push_back({{"_id", std::to_string(row.integer("id"))},
+                          {"keyFact", row.text("key_fact")},
+                          {"createdAt", iso_time(row.integer("created_at"))}});
+    }
+    return json_reply(200, kelt::Json{{"memories", std::move(memories)}});
+  });
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "database.h"
 
+#include <stdexcept>
+
 #include "migrations.h"
 
 namespace companion {
@@ -15,6 +17,15 @@ std::int64_t Row::integer(size_t i) const {
   return value ? *value : 0;
 }
 
+size_t Row::index_of(std::string_view name) const {
+  if (names) {
+    for (size_t i = 0; i < names->size(); ++i) {
+      if ((*names)[i] == name) return i;
+    }
+  }
+  throw std::out_of_range("no column \"" + std::string(name) + "\" in this row");
+}
+
 kelt::Expected<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path& file,
                                                             Synchronous synchronous) {
   sqlite3* db = nullptr;
@@ -26,13 +37,14 @@ kelt::Expected<std::unique_ptr<Connection>> Connection::open(const std::filesyst
   }
   std::unique_ptr<Connection> connection(new Connection(db));
   sqlite3_busy_timeout(db, 10000);
-  // WAL lets readers run beside the writer. synchronous=FULL, the default, syncs the log at
-  // every commit, so an acknowledged write survives a power cut as well as a killed process;
-  // NORMAL (--sync=normal) only survives the latter.
+  // synchronous belongs to the connection, not the file, so every connection sets it. FULL
+  // (what the service uses unless told --sync=normal) syncs the write-ahead log at every
+  // commit: an acknowledged write survives a power cut as well as a killed process. NORMAL
+  // syncs only at checkpoints: a killed process still loses nothing, a power cut may lose the
+  // last commits.
   const std::string sync_pragma = synchronous == Synchronous::full ? "FULL" : "NORMAL";
-  auto pragmas =
-      connection->exec_script("PRAGMA journal_mode=WAL; PRAGMA synchronous=" + sync_pragma + "; PRAGMA foreign_keys=ON;");
-  if (!pragmas) return kelt::fail(pragmas.error());
+  KELT_CHECK(
+      connection->exec_script("PRAGMA journal_mode=WAL; PRAGMA synchronous=" + sync_pragma + "; PRAGMA foreign_keys=ON;"));
   return connection;
 }
 
@@ -79,6 +91,7 @@ kelt::Expected<std::vector<Row>> Connection::query(const std::string& sql,
                                                    std::initializer_list<SqlValue> params) {
   KELT_TRY(statement, prepared(sql, params));
   std::vector<Row> rows;
+  std::shared_ptr<const std::vector<std::string>> names;
   while (true) {
     const int rc = sqlite3_step(statement);
     if (rc == SQLITE_DONE) break;
@@ -87,8 +100,17 @@ kelt::Expected<std::vector<Row>> Connection::query(const std::string& sql,
       sqlite3_reset(statement);
       return kelt::fail("SQL error: " + message);
     }
-    Row row;
     const int count = sqlite3_column_count(statement);
+    if (!names) {
+      std::vector<std::string> read;
+      for (int c = 0; c < count; ++c) {
+        const char* name = sqlite3_column_name(statement, c);
+        read.emplace_back(name ? name : "");
+      }
+      names = std::make_shared<const std::vector<std::string>>(std::move(read));
+    }
+    Row row;
+    row.names = names;
     row.columns.reserve(count);
     for (int c = 0; c < count; ++c) {
       switch (sqlite3_column_type(statement, c)) {
@@ -132,14 +154,12 @@ Lease::~Lease() {
 kelt::Expected<std::unique_ptr<WriteTransaction>> WriteTransaction::begin(Database& db) {
   std::unique_lock lock(db.write_mutex_);
   KELT_TRY(lease, db.connection());
-  KELT_TRY(begun, lease->run("BEGIN IMMEDIATE"));
-  (void)begun;
+  KELT_CHECK(lease->run("BEGIN IMMEDIATE"));
   return std::unique_ptr<WriteTransaction>(new WriteTransaction(std::move(lock), std::move(lease)));
 }
 
 kelt::Expected<void> WriteTransaction::commit() {
-  KELT_TRY(done, lease_->run("COMMIT"));
-  (void)done;
+  KELT_CHECK(lease_->run("COMMIT"));
   open_ = false;
   return {};
 }
@@ -154,8 +174,8 @@ kelt::Expected<std::unique_ptr<Database>> Database::open(const std::filesystem::
   // WAL is a property of the file: set once, every later connection uses it. Readers then
   // run beside the single writer.
   KELT_TRY(mode, first->query("PRAGMA journal_mode=WAL"));
-  if (mode.empty() || mode.front().text(0) != "wal") return kelt::fail("the database cannot use write-ahead logging");
-  if (auto migrated = apply_migrations(*first); !migrated) return kelt::fail(migrated.error());
+  if (mode.empty() || mode.front().text("journal_mode") != "wal") return kelt::fail("the database cannot use write-ahead logging");
+  KELT_CHECK(apply_migrations(*first));
   db->idle_.push_back(std::move(first));
   return db;
 }

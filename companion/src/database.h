@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -20,10 +21,20 @@ using SqlValue = std::variant<std::nullptr_t, std::int64_t, std::string>;
 
 struct Row {
   std::vector<SqlValue> columns;
+  // The result's column names, shared by all its rows.
+  std::shared_ptr<const std::vector<std::string>> names;
   // Column as text; NULL reads as "".
   const std::string& text(size_t i) const;
   std::int64_t integer(size_t i) const;
   bool is_null(size_t i) const { return std::holds_alternative<std::nullptr_t>(columns.at(i)); }
+  // The same by column name (or alias), so that reading does not depend on the SELECT's
+  // order; a name the query does not have is a programming error (std::out_of_range).
+  const std::string& text(std::string_view name) const { return text(index_of(name)); }
+  std::int64_t integer(std::string_view name) const { return integer(index_of(name)); }
+  bool is_null(std::string_view name) const { return is_null(index_of(name)); }
+
+ private:
+  size_t index_of(std::string_view name) const;
 };
 
 // One SQLite connection with its prepared statements kept for reuse. Every value reaches

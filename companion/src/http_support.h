@@ -3,8 +3,10 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "common/json.h"
+#include "common/result.h"
 #include "http/server.h"
 #include "utc_time.h"
 
@@ -29,6 +31,22 @@ Reply internal_error(std::string_view what);
 template <class T>
 using Step = std::expected<T, Reply>;
 
+// A handler step from either kind of result: a core failure (database, hashing) becomes the
+// 500 answer, so handlers never spell that out.
+template <class T>
+Step<T> as_step(Step<T> step) {
+  return step;
+}
+template <class T>
+Step<T> as_step(kelt::Expected<T> result) {
+  if (!result) return std::unexpected(internal_error(result.error()));
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(*result);
+  }
+}
+
 // What a request body may hold: account forms are small, saved chats are not.
 inline constexpr size_t kMaxFormBodyBytes = 16 * 1024;
 inline constexpr size_t kMaxBodyBytes = 8 * 1024 * 1024;
@@ -49,8 +67,15 @@ void send_reply(http::Response& response, const Reply& reply);
 
 }  // namespace companion
 
-// Early return of a handler's failure answer.
-#define COMPANION_TRY(var, expr)                          \
-  auto var##_step_ = (expr);                              \
-  if (!var##_step_) return std::move(var##_step_.error()); \
+// Early returns of a handler's failure answer, from a Step or a core Expected (as a 500).
+// For handlers that answer a Reply; a function answering a Step returns std::unexpected.
+#define COMPANION_TRY(var, expr)                                      \
+  auto var##_step_ = ::companion::as_step(expr);                      \
+  if (!var##_step_) return std::move(var##_step_.error());           \
   auto var = std::move(*var##_step_)
+// The same for a call whose value is not needed.
+#define COMPANION_CHECK(expr)                                                   \
+  do {                                                                          \
+    if (auto companion_checked_ = ::companion::as_step(expr); !companion_checked_) \
+      return std::move(companion_checked_.error());                             \
+  } while (false)

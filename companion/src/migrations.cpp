@@ -85,7 +85,7 @@ int latest_schema_version() { return static_cast<int>(kSteps.size()); }
 
 kelt::Expected<void> apply_migrations(Connection& connection) {
   KELT_TRY(rows, connection.query("PRAGMA user_version"));
-  const auto current = rows.empty() ? 0 : rows.front().integer(0);
+  const auto current = rows.empty() ? 0 : rows.front().integer("user_version");
   if (current > latest_schema_version()) {
     return kelt::fail("the database was written by a newer kelt-companion (schema " +
                       std::to_string(current) + ")");

@@ -19,13 +19,12 @@ kelt::Expected<std::string> issue_code(Connection& connection, const CodeKey& ke
   std::string code = random_code();
   SqlValue email_value = nullptr;
   if (new_email) email_value = *new_email;
-  KELT_TRY(stored, connection.run(
+  KELT_CHECK(connection.run(
                        "INSERT INTO codes (user_id, purpose, code_hash, new_email, expires_at) VALUES (?, ?, ?, ?, ?) "
                        "ON CONFLICT (user_id, purpose) DO UPDATE SET code_hash = excluded.code_hash, "
                        "new_email = excluded.new_email, expires_at = excluded.expires_at",
                        {user_id, std::string(purpose), sealed_code(key, user_id, purpose, code), email_value,
                         now_ms() + kCodeLifetimeMs}));
-  (void)stored;
   return code;
 }
 
@@ -35,17 +34,15 @@ kelt::Expected<bool> consume_code(Connection& connection, const CodeKey& key, st
                                   {user_id, std::string(purpose)}));
   if (rows.empty()) return false;
   const Row& row = rows.front();
-  if (row.integer(2) <= now_ms()) {
-    KELT_TRY(removed, connection.run("DELETE FROM codes WHERE user_id = ? AND purpose = ?", {user_id, std::string(purpose)}));
-    (void)removed;
+  if (row.integer("expires_at") <= now_ms()) {
+    KELT_CHECK(connection.run("DELETE FROM codes WHERE user_id = ? AND purpose = ?", {user_id, std::string(purpose)}));
     return false;
   }
   // Seal what was typed so that the comparison always covers the same number of bytes.
-  const bool code_matches = equal_in_constant_time(sealed_code(key, user_id, purpose, code), row.text(0));
-  const bool email_matches = !new_email_key || email_key(row.text(1)) == *new_email_key;
+  const bool code_matches = equal_in_constant_time(sealed_code(key, user_id, purpose, code), row.text("code_hash"));
+  const bool email_matches = !new_email_key || email_key(row.text("new_email")) == *new_email_key;
   if (!code_matches || !email_matches) return false;
-  KELT_TRY(spent, connection.run("DELETE FROM codes WHERE user_id = ? AND purpose = ?", {user_id, std::string(purpose)}));
-  (void)spent;
+  KELT_CHECK(connection.run("DELETE FROM codes WHERE user_id = ? AND purpose = ?", {user_id, std::string(purpose)}));
   return true;
 }
 

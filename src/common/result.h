@@ -23,3 +23,10 @@ inline std::unexpected<std::string> fail(std::string message) {
   auto var##_result_ = (expr);                                \
   if (!var##_result_) return ::kelt::fail(var##_result_.error()); \
   auto var = std::move(*var##_result_)
+
+// Early return for a call whose value is not needed: Expected<void>, or a count nobody reads.
+#define KELT_CHECK(expr)                                               \
+  do {                                                                 \
+    if (auto kelt_checked_ = (expr); !kelt_checked_)                   \
+      return ::kelt::fail(std::move(kelt_checked_).error());           \
+  } while (false)
