@@ -1,5 +1,6 @@
 #pragma once
-// A real GLib main context iterated by its own thread: the event thread of the tests.
+// A real GLib main context iterated by its own thread: the event thread of the tests (for
+// suites that link the host library).
 #include <glib.h>
 
 #include <chrono>

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "loop_fixture.h"
+#include "support/loop_thread.h"
 
 namespace kelt {
 namespace {

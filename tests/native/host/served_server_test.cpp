@@ -7,8 +7,8 @@
 #include <atomic>
 #include <thread>
 
-#include "../http/raw_client.h"
-#include "loop_fixture.h"
+#include "support/raw_client.h"
+#include "support/loop_thread.h"
 
 namespace kelt {
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "http/event_stream.h"
-#include "raw_client.h"
+#include "support/raw_client.h"
 
 namespace kelt::http {
 namespace {

@@ -3,24 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <random>
 #include <set>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "project/git_excludes.h"
 #include "project/ignore_stack.h"
 #include "project/project_walk.h"
-#include "test_support.h"
+#include "support/env_override.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
 
 namespace kelt::project {
 namespace {
 
-using kelt::testing::IsolatedHome;
-using kelt::testing::quote;
-using kelt::testing::run_capture;
-using kelt::testing::TempDir;
-using kelt::testing::write_file;
+using kelt::test::IsolatedHome;
+using kelt::test::shell_quote;
+using kelt::test::TempFolder;
+using kelt::test::write_file;
 namespace fs = std::filesystem;
 
 class Random {
@@ -147,15 +150,26 @@ void place_ignore_files(Random& rnd, const fs::path& top, const Tree& tree, cons
     if (rnd.chance(percent)) write_file(top / join(folder, name), make_ignore_file(rnd, tree, folder, git_only));
 }
 
+// A command whose exit status is one of `accepted`; anything else (git or rg missing, not a
+// repository) fails the test with what the command printed.
+std::string expect_run(const std::string& command_line, std::initializer_list<int> accepted = {0}) {
+  const auto done = kelt::test::run_command(command_line);
+  if (std::find(accepted.begin(), accepted.end(), done.status) == accepted.end())
+    ADD_FAILURE() << command_line << "\nexited with " << done.status << ":\n" << done.out;
+  return done.out;
+}
+
 bool git_init(const IsolatedHome& home, const fs::path& dir) {
-  return run_capture(home.env() + "git init -q " + quote(dir.string()) + " 2>&1").has_value();
+  const auto done = kelt::test::run_command(home.env() + "git init -q " + shell_quote(dir.string()) + " 2>&1");
+  if (!done.ok()) ADD_FAILURE() << "git init " << dir << " exited with " << done.status << ":\n" << done.out;
+  return done.ok();
 }
 
 std::set<std::string> ripgrep_files(const IsolatedHome& home, const fs::path& root) {
   std::set<std::string> files;
-  const auto out = run_capture("cd / && " + home.env() + "rg --no-config --files --no-messages " + quote(root.string()));
-  if (!out) return files;
-  std::istringstream lines(*out);
+  // rg exits 1 when it lists nothing, which a tree without files may do.
+  std::istringstream lines(
+      expect_run("cd / && " + home.env() + "rg --no-config --files --no-messages " + shell_quote(root.string()), {0, 1}));
   const std::string prefix = root.string() + "/";
   for (std::string line; std::getline(lines, line);)
     files.insert(line.starts_with(prefix) ? line.substr(prefix.size()) : line);
@@ -203,7 +217,7 @@ class RipgrepAgreement : public ::testing::TestWithParam<WalkCase> {};
 TEST_P(RipgrepAgreement, WalkYieldsTheFilesRipgrepLists) {
   const WalkCase c = GetParam();
   IsolatedHome home;
-  TempDir top;
+  TempFolder top;
   Random rnd(c.seed);
   // Above the repository: an .ignore that always applies and a .gitignore that never does.
   const fs::path outer = top.path() / "outer";
@@ -262,20 +276,22 @@ INSTANTIATE_TEST_SUITE_P(RandomTrees, RipgrepAgreement, ::testing::ValuesIn(walk
 // What git says about every path of the tree: ignored or not (a path inside an ignored folder
 // is ignored whatever its own patterns say).
 std::set<std::string> git_ignored(const IsolatedHome& home, const fs::path& repo, const std::vector<std::string>& paths) {
-  TempDir scratch;
+  TempFolder scratch;
   std::string input;
   for (const auto& p : paths) input += p + '\0';
   write_file(scratch / "paths", input);
-  const auto out = run_capture("cd " + quote(repo.string()) + " && " + home.env() +
-                               "git check-ignore --no-index -v -n -z --stdin < " + quote((scratch / "paths").string()));
+  // check-ignore exits 1 when no path is ignored; 128 (not a repository) and the rest fail.
+  const std::string out =
+      expect_run("cd " + shell_quote(repo.string()) + " && " + home.env() +
+                     "git check-ignore --no-index -v -n -z --stdin < " + shell_quote((scratch / "paths").string()),
+                 {0, 1});
   std::set<std::string> ignored;
-  if (!out) return ignored;
   // Records of four NUL-terminated fields: source, line, pattern, path.
   std::vector<std::string> fields;
-  for (size_t at = 0; at < out->size();) {
-    const size_t end = out->find('\0', at);
-    fields.push_back(out->substr(at, end - at));
-    at = end == std::string::npos ? out->size() : end + 1;
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = out.find('\0', at);
+    fields.push_back(out.substr(at, end - at));
+    at = end == std::string::npos ? out.size() : end + 1;
   }
   for (size_t i = 0; i + 3 < fields.size(); i += 4)
     if (!fields[i + 2].empty() && fields[i + 2][0] != '!') ignored.insert(fields[i + 3]);
@@ -305,7 +321,7 @@ class GitAgreement : public ::testing::TestWithParam<unsigned> {};
 TEST_P(GitAgreement, MatcherAgreesWithGitCheckIgnore) {
   const unsigned seed = GetParam();
   IsolatedHome home;
-  TempDir top;
+  TempFolder top;
   Random rnd(seed);
   const fs::path repo = top.path() / "repo";
   Tree tree;

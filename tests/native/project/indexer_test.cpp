@@ -4,16 +4,18 @@
 
 #include <string>
 
-#include "test_support.h"
+#include "support/env_override.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
 
 namespace kelt {
 namespace {
 
-using kelt::testing::IsolatedHome;
-using kelt::testing::quote;
-using kelt::testing::run_capture;
-using kelt::testing::TempDir;
-using kelt::testing::write_file;
+using kelt::test::IsolatedHome;
+using kelt::test::run_capture;
+using kelt::test::shell_quote;
+using kelt::test::TempFolder;
+using kelt::test::write_file;
 namespace fs = std::filesystem;
 
 Json index_of(const fs::path& root) {
@@ -31,7 +33,7 @@ bool has(const Json& list, const std::string& value) {
 class IndexProject : public ::testing::Test {
  protected:
   IsolatedHome home;
-  TempDir dir;
+  TempFolder dir;
 };
 
 TEST_F(IndexProject, SummaryHasItsKeysInOrder) {
@@ -76,7 +78,7 @@ TEST_F(IndexProject, LinePrefixesDecideTheSymbols) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    TempDir root;
+    TempFolder root;
     write_file(root / "f.js", std::string("// one\n\n") + c.line + "\r\n");
     const Json summary = index_of(root.path());
     if (*c.expected) EXPECT_EQ(summary["symbols"], Json::array({c.expected}));
@@ -154,7 +156,7 @@ TEST_F(IndexProject, IgnoredFoldersDependOnTheRepository) {
   EXPECT_TRUE(has(outside["files"], "generated/out.js"));
   EXPECT_FALSE(has(outside["files"], "node_modules/pkg/index.js"));
   EXPECT_FALSE(has(outside["files"], "src/build/x.js"));
-  ASSERT_TRUE(run_capture("git init -q " + quote(dir.str())));
+  ASSERT_TRUE(run_capture("git init -q " + shell_quote(dir.str())));
   const Json inside = index_of(dir.path());
   EXPECT_EQ(inside["files"], Json::array({"app.js"}));
 }

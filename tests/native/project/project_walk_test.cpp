@@ -6,16 +6,18 @@
 #include <mutex>
 
 #include "project/git_excludes.h"
-#include "test_support.h"
+#include "support/env_override.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
 
 namespace kelt::project {
 namespace {
 
-using kelt::testing::IsolatedHome;
-using kelt::testing::quote;
-using kelt::testing::run_capture;
-using kelt::testing::TempDir;
-using kelt::testing::write_file;
+using kelt::test::IsolatedHome;
+using kelt::test::run_capture;
+using kelt::test::shell_quote;
+using kelt::test::TempFolder;
+using kelt::test::write_file;
 namespace fs = std::filesystem;
 
 // Relative paths of the yielded entries in walk order ("name/" for folders).
@@ -48,7 +50,7 @@ void listing_order(const fs::path& root, const std::string& rel, std::vector<std
 class ProjectWalk : public ::testing::Test {
  protected:
   IsolatedHome home;
-  TempDir dir;
+  TempFolder dir;
 };
 
 TEST_F(ProjectWalk, DepthFirstInListingOrderWhateverTheThreads) {
@@ -101,7 +103,7 @@ TEST_F(ProjectWalk, IgnoreFilesAndTheirPrecedence) {
   write_file(repo / "sub/.gitignore", "!again.log\n");          // deeper wins over shallower
   for (const char* f : {"a.log", "important.log", "sub/again.log", "sub/gen/x.txt", "notes.md", "x.tmp", "sub/y.tmp", "keep.md", "src/ok.txt", "global.txt"})
     write_file(repo / f, "x");
-  ASSERT_TRUE(run_capture(home.env() + "git init -q " + quote(repo.string())));
+  ASSERT_TRUE(run_capture(home.env() + "git init -q " + shell_quote(repo.string())));
   write_file(repo / ".git/info/exclude", "src/\n");
   write_file(home.path() / ".config/git/ignore", "keep.md\nglobal.txt\n");  // below .gitignore
   std::vector<std::string> files;
@@ -120,16 +122,16 @@ TEST_F(ProjectWalk, GlobalExcludesFileFromGitConfig) {
   write_file(dir / "a.bak", "x");
   write_file(dir / "b.txt", "x");
   EXPECT_EQ(walk(dir.path()).size(), 2u);  // not a repository: the global file does not apply
-  ASSERT_TRUE(run_capture(home.env() + "git init -q " + quote(dir.str())));
+  ASSERT_TRUE(run_capture(home.env() + "git init -q " + shell_quote(dir.str())));
   EXPECT_EQ(walk(dir.path()), (std::vector<std::string>{"b.txt"}));
 }
 
 TEST_F(ProjectWalk, LinkedWorktreeUsesTheSharedExcludeFile) {
   const fs::path main_tree = dir / "main", worktree = dir / "wt";
   write_file(main_tree / "a.txt", "x");
-  const std::string git = home.env() + "git -C " + quote(main_tree.string()) + " ";
+  const std::string git = home.env() + "git -C " + shell_quote(main_tree.string()) + " ";
   ASSERT_TRUE(run_capture(git + "init -q && " + git + "-c user.name=t -c user.email=t@example.com commit -q --allow-empty -m start && " +
-                          git + "worktree add -q " + quote(worktree.string()) + " 2>&1"));
+                          git + "worktree add -q " + shell_quote(worktree.string()) + " 2>&1"));
   ASSERT_TRUE(fs::is_regular_file(worktree / ".git"));
   write_file(main_tree / ".git/info/exclude", "*.tmp\n");
   write_file(worktree / "x.tmp", "x");

@@ -4,16 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "test_support.h"
+#include "support/env_override.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
 
 namespace kelt {
 namespace {
 
-using kelt::testing::IsolatedHome;
-using kelt::testing::quote;
-using kelt::testing::run_capture;
-using kelt::testing::TempDir;
-using kelt::testing::write_file;
+using kelt::test::IsolatedHome;
+using kelt::test::run_capture;
+using kelt::test::shell_quote;
+using kelt::test::TempFolder;
+using kelt::test::write_file;
 namespace fs = std::filesystem;
 
 class SearchInProject : public ::testing::Test {
@@ -30,7 +32,7 @@ class SearchInProject : public ::testing::Test {
     return list;
   }
   IsolatedHome home;
-  TempDir dir;
+  TempFolder dir;
 };
 
 TEST_F(SearchInProject, EmptyPathOrQueryIsAnError) {
@@ -115,7 +117,7 @@ TEST_F(SearchInProject, HiddenAndIgnoredFoldersAreLeftOut) {
   // Outside a repository only .ignore files apply; the indexer's skip list does not.
   EXPECT_EQ(sorted(files_for("needle", dir.path())),
             Json::array({"build/a.txt", "node_modules/pkg/a.txt", "src/a.txt", "vendor/a.txt"}));
-  ASSERT_TRUE(run_capture("git init -q " + quote(dir.str())));
+  ASSERT_TRUE(run_capture("git init -q " + shell_quote(dir.str())));
   EXPECT_EQ(sorted(files_for("needle", dir.path())), Json::array({"build/a.txt", "src/a.txt"}));
 }
 

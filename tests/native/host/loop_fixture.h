@@ -1,0 +1,2 @@
+#pragma once
+#include "../../support/loop_thread.h"  // IWYU pragma: export
