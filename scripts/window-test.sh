@@ -7,12 +7,16 @@ cd "$(dirname "$0")/.."
 BUILD=$(cd "${1:-build}" && pwd)
 BIN="$BUILD/src/main/kelt-code"
 if [ ! -x "$BIN" ]; then
-  echo "window suite: $BIN is not built; skipped"
-  exit 0
+  echo "window suite: $BIN is not built (make build)" >&2
+  exit 1
 fi
-for tool in Xvfb WebKitWebDriver xwininfo node dbus-run-session; do
+for tool in Xvfb WebKitWebDriver xwininfo node dbus-run-session chromium; do
   command -v "$tool" >/dev/null || { echo "window suite: $tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
 done
+if [ ! -d ui/node_modules/playwright-core ]; then
+  echo "window suite: ui/node_modules/playwright-core is missing (scripts/deps.sh runs npm ci)" >&2
+  exit 1
+fi
 
 WORK="$BUILD/window-test"
 rm -rf "$WORK"
@@ -33,9 +37,5 @@ fi
 dbus-run-session -- node --test-reporter=spec tests/window/window_suite.mjs "$BIN" "$WORK"
 echo "window suite: screenshot in $WORK/window.png"
 
-if [ -d ui/node_modules/playwright-core ] && command -v chromium >/dev/null; then
-  echo "window suite: served mode in Chromium"
-  node --test-reporter=spec tests/window/served_suite.mjs "$BIN" "$WORK"
-else
-  echo "window suite: served mode in Chromium skipped (needs ui/node_modules/playwright-core and chromium)"
-fi
+echo "window suite: served mode in Chromium"
+node --test-reporter=spec tests/window/served_suite.mjs "$BIN" "$WORK"

@@ -1,7 +1,8 @@
 // `npm run e2e` (from ui/): builds the interface when ui/dist is missing or older than its
-// sources, then runs the Playwright suites with Debian's Chromium.
+// sources, then runs the Playwright suites with Debian's Chromium. Stops before anything runs
+// when a program the suites need is missing, so that no suite is left out quietly.
 import { spawnSync } from 'node:child_process';
-import { readdirSync, statSync } from 'node:fs';
+import { accessSync, constants, readdirSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -34,12 +35,32 @@ function run(cmd, args, opts = {}) {
   if (r.status !== 0) process.exit(r.status ?? 1);
 }
 
+const nodeModules = path.join(ui, 'node_modules');
+const buildDir = path.resolve(process.env.KELT_BUILD_DIR ?? path.join(repo, 'build'));
+const needed = [
+  [process.env.KELT_CHROMIUM ?? '/usr/bin/chromium', 'Chromium (scripts/deps.sh installs it; KELT_CHROMIUM overrides)'],
+  [path.join(nodeModules, '.bin/playwright'), 'Playwright (scripts/deps.sh runs npm ci)'],
+  [path.join(buildDir, 'src/main/kelt-code'), 'kelt-code (make build; KELT_BUILD_DIR names the build)'],
+  [path.join(buildDir, 'companion/kelt-companion'), 'kelt-companion (make build; KELT_BUILD_DIR names the build)'],
+];
+const missing = needed.filter(([file]) => {
+  try {
+    accessSync(file, constants.X_OK);
+    return false;
+  } catch {
+    return true;
+  }
+});
+if (missing.length > 0) {
+  for (const [file, what] of missing) console.error(`browser suites: ${file} is missing: ${what}`);
+  process.exit(1);
+}
+
 if (builtAt() < newestSource(ui)) {
   console.log('Building the interface');
   run('npm', ['run', '--silent', 'build'], { cwd: ui });
 }
 
-const nodeModules = path.join(ui, 'node_modules');
 run(
   path.join(nodeModules, '.bin/playwright'),
   ['test', '-c', path.join(here, 'playwright.config.ts'), ...process.argv.slice(2)],

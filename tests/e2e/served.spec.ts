@@ -1,10 +1,8 @@
 import { expect, test } from './support/fixtures';
 import { logIn } from './support/screens';
-import { hasServedHost, pointAtCompanion, startServedHost, type ServedHost } from './support/served_host';
+import { pointAtCompanion, startServedHost, type ServedHost } from './support/served_host';
 
 test.describe('served by kelt-code', () => {
-  test.skip(!hasServedHost(), 'kelt-code is not built');
-
   let served: ServedHost;
   test.beforeAll(async () => {
     served = await startServedHost();

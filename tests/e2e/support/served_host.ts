@@ -16,11 +16,8 @@ export function servedBinary(): string {
   return path.join(buildDir(), 'src/main/kelt-code');
 }
 
-export function hasServedHost(): boolean {
-  return existsSync(servedBinary());
-}
-
 export async function startServedHost(env: NodeJS.ProcessEnv = process.env): Promise<ServedHost> {
+  if (!existsSync(servedBinary())) throw new Error(`kelt-code is not built: ${servedBinary()} (set KELT_BUILD_DIR)`);
   const child = spawn(servedBinary(), ['--serve', '--port', '0'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   const log: string[] = [];
   child.stderr!.on('data', (d) => log.push(String(d)));
