@@ -20,11 +20,10 @@ kelt::Expected<std::string> issue_code(Connection& connection, const CodeKey& ke
   SqlValue email_value = nullptr;
   if (new_email) email_value = *new_email;
   KELT_CHECK(connection.run(
-                       "INSERT INTO codes (user_id, purpose, code_hash, new_email, expires_at) VALUES (?, ?, ?, ?, ?) "
-                       "ON CONFLICT (user_id, purpose) DO UPDATE SET code_hash = excluded.code_hash, "
-                       "new_email = excluded.new_email, expires_at = excluded.expires_at",
-                       {user_id, std::string(purpose), sealed_code(key, user_id, purpose, code), email_value,
-                        now_ms() + kCodeLifetimeMs}));
+      "INSERT INTO codes (user_id, purpose, code_hash, new_email, expires_at) VALUES (?, ?, ?, ?, ?) "
+      "ON CONFLICT (user_id, purpose) DO UPDATE SET code_hash = excluded.code_hash, "
+      "new_email = excluded.new_email, expires_at = excluded.expires_at",
+      {user_id, std::string(purpose), sealed_code(key, user_id, purpose, code), email_value, now_ms() + kCodeLifetimeMs}));
   return code;
 }
 
