@@ -1,13 +1,12 @@
 #include "mailer.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <sodium.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "common/atomic_write.h"
 #include "log.h"
 #include "secrets.h"
 #include "utc_time.h"
@@ -105,23 +104,9 @@ kelt::Expected<void> Mailer::send(const MailMessage& message) {
 
 kelt::Expected<void> Mailer::write_to_outbox(const MailMessage& message) {
   const std::string name = utc_text(now_ms(), "%Y%m%dT%H%M%SZ-") + random_hex(4);
-  const auto temporary = outbox_ / (name + ".tmp");
   const auto final_path = outbox_ / (name + ".eml");
-  const std::string content = render(message);
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return kelt::fail("cannot write mail to the outbox: " + std::string(std::strerror(errno)));
-  size_t written = 0;
-  while (written < content.size()) {
-    const auto n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
-  const bool synced = written == content.size() && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!synced || ::rename(temporary.c_str(), final_path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return kelt::fail("cannot write mail to the outbox");
+  if (auto written = kelt::write_file_atomically(final_path.string(), render(message), kelt::kPrivateFile); !written) {
+    return kelt::fail("cannot write mail to the outbox: " + written.error());
   }
   log_line("mail for " + message.to + " written to " + final_path.string());
   return {};

@@ -1,4 +1,4 @@
-#include "files/path_parts.h"
+#include "common/path_parts.h"
 
 namespace kelt {
 

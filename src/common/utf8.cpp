@@ -1,6 +1,7 @@
 #include "common/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace kelt {
 namespace {
@@ -40,8 +41,17 @@ size_t valid_sequence_length(std::string_view s, size_t i, size_t& bad) {
 
 bool is_valid_utf8(std::string_view bytes) {
   size_t i = 0;
-  // ASCII fast path: most names and file contents are plain ASCII.
+  // Most names and file contents are plain ASCII, which is checked eight bytes at a time; project
+  // searches run this over every file they match.
   while (i < bytes.size()) {
+    if (i + 8 <= bytes.size()) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     if (static_cast<uint8_t>(bytes[i]) < 0x80) { ++i; continue; }
     size_t bad;
     const size_t n = valid_sequence_length(bytes, i, bad);

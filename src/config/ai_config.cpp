@@ -2,12 +2,12 @@
 
 #include <system_error>
 
+#include "common/atomic_write.h"
 #include "common/bounded_json.h"
+#include "common/file_reader.h"
 #include "common/utf8.h"
-#include "config/atomic_write.h"
 #include "config/config_path.h"
 #include "config/keyring.h"
-#include "files/file_io.h"
 
 namespace kelt {
 namespace {
@@ -76,7 +76,7 @@ Result save_ai_config(const Json& config) {
   } catch (const Json::exception& e) {
     return fail(e.what());
   }
-  if (auto written = write_file_atomically(path, text); !written) return fail(written.error());
+  if (auto written = write_file_atomically(path.string(), text, kPrivateFile); !written) return fail(written.error());
   return Json();
 }
 

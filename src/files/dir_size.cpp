@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "files/file_commands.h"
 #include "common/os_error.h"
-#include "files/path_parts.h"
+#include "common/path_parts.h"
+#include "files/file_commands.h"
 
 namespace kelt {
 namespace {

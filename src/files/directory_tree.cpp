@@ -13,9 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "common/utf8.h"
 #include "common/os_error.h"
-#include "files/path_parts.h"
+#include "common/path_parts.h"
+#include "common/skipped_names.h"
+#include "common/utf8.h"
 
 namespace kelt {
 namespace {
@@ -23,12 +24,9 @@ namespace {
 constexpr int32_t kDefaultDepth = 6;
 
 // Bulky build and dependency folders the explorer never shows.
-constexpr std::array<std::string_view, 6> kSkippedNames = {"node_modules", "target",      "dist",
-                                                           "build",        "__pycache__", "coverage"};
-
 bool is_left_out(std::string_view name) {
   if (!name.empty() && name.front() == '.') return true;
-  return std::ranges::find(kSkippedNames, name) != kSkippedNames.end();
+  return std::ranges::find(kSkippedFolderNames, name) != kSkippedFolderNames.end();
 }
 
 struct Entry {

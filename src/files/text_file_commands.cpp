@@ -1,11 +1,12 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "common/atomic_write.h"
+#include "common/file_reader.h"
 #include "common/os_error.h"
+#include "common/path_parts.h"
 #include "common/utf8.h"
 #include "files/file_commands.h"
-#include "files/file_io.h"
-#include "files/path_parts.h"
 
 namespace kelt {
 namespace {

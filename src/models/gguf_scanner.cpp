@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <unordered_set>
 
+#include "common/home_folder.h"
 #include "common/utf8.h"
 #include "files/file_commands.h"
 #include "models/model_commands.h"
@@ -80,10 +80,7 @@ void scan_dir_for_gguf(const fs::path& folder, Json& found, unsigned depth) {
   }
 }
 
-fs::path home_or_root() {
-  const char* home = std::getenv("HOME");
-  return home && *home ? fs::path(home) : fs::path("/");
-}
+fs::path home_or_root() { return home_folder().value_or("/"); }
 
 }  // namespace
 

@@ -1,11 +1,10 @@
 #include <sys/utsname.h>
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <system_error>
 
+#include "common/file_reader.h"
 #include "models/machine_profile.h"
 
 namespace kelt {
@@ -13,12 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_small_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  return std::move(text).str();
-}
+// "" when the file cannot be read: a missing fact is simply not reported.
+std::string read_small_file(const fs::path& path) { return read_whole_file(path.string()).value_or(""); }
 
 std::string_view trim(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
+#include <system_error>
 
+#include "common/detached_work.h"
 #include "common/utf8.h"
 #include "models/model_commands.h"
 
@@ -84,26 +83,17 @@ Result test_mongo_connection(const std::string& uri_text) {
 
   // A listing that outlives the limit is abandoned: its thread owns the URI and the client and
   // finishes on its own shortly after, within the driver's time-outs set above.
-  struct Attempt {
-    std::mutex mutex;
-    std::condition_variable finished_cv;
-    std::optional<Result> outcome;
-  };
-  auto attempt = std::make_shared<Attempt>();
+  const auto deadline = std::chrono::steady_clock::now() + kListingLimit;
+  std::optional<Result> outcome;
   try {
-    std::thread([attempt, uri = std::shared_ptr<mongoc_uri_t>(uri.release(), UriDeleter())] {
-      Result outcome = create_and_list(uri.get());
-      std::lock_guard lock(attempt->mutex);
-      attempt->outcome = std::move(outcome);
-      attempt->finished_cv.notify_all();
-    }).detach();
+    outcome = run_detached_until(
+        [uri = std::shared_ptr<mongoc_uri_t>(uri.release(), UriDeleter())] { return create_and_list(uri.get()); },
+        deadline);
   } catch (const std::system_error& e) {
     return connection_result(false, "❌ Error de autenticación: " + to_utf8_lossy(e.what()));
   }
-  std::unique_lock lock(attempt->mutex);
-  if (!attempt->finished_cv.wait_for(lock, kListingLimit, [&] { return attempt->outcome.has_value(); }))
-    return connection_result(false, "❌ Timeout: el servidor no respondió en 10 segundos.");
-  return std::move(*attempt->outcome);
+  if (!outcome) return connection_result(false, "❌ Timeout: el servidor no respondió en 10 segundos.");
+  return std::move(*outcome);
 }
 
 }  // namespace kelt

@@ -7,13 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <thread>
+#include <system_error>
 #include <vector>
+
+#include "common/detached_work.h"
 
 namespace kelt {
 namespace {
@@ -83,33 +81,21 @@ std::vector<Endpoint> resolve_before(const HostPort& target, Clock::time_point d
     return endpoints;
   }
 
-  struct Lookup {
-    std::mutex mutex;
-    std::condition_variable done_cv;
-    bool done = false;
+  const auto look_up = [target] {
+    addrinfo* list = nullptr;
+    const addrinfo hints = stream_hints(0);
     std::vector<Endpoint> endpoints;
+    if (::getaddrinfo(target.host.c_str(), target.port.c_str(), &hints, &list) == 0) {
+      endpoints = to_endpoints(list);
+      ::freeaddrinfo(list);
+    }
+    return endpoints;
   };
-  auto lookup = std::make_shared<Lookup>();
   try {
-    std::thread([lookup, target] {
-      addrinfo* list = nullptr;
-      const addrinfo hints = stream_hints(0);
-      std::vector<Endpoint> endpoints;
-      if (::getaddrinfo(target.host.c_str(), target.port.c_str(), &hints, &list) == 0) {
-        endpoints = to_endpoints(list);
-        ::freeaddrinfo(list);
-      }
-      std::lock_guard lock(lookup->mutex);
-      lookup->endpoints = std::move(endpoints);
-      lookup->done = true;
-      lookup->done_cv.notify_all();
-    }).detach();
+    return run_detached_until(look_up, deadline).value_or(std::vector<Endpoint>{});
   } catch (const std::system_error&) {
     return {};
   }
-  std::unique_lock lock(lookup->mutex);
-  if (!lookup->done_cv.wait_until(lock, deadline, [&] { return lookup->done; })) return {};
-  return std::move(lookup->endpoints);
 }
 
 bool connects_before(const Endpoint& endpoint, Clock::time_point deadline) {

@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/utf8.h"
-#include "files/file_io.h"
+#include "common/file_reader.h"
 
 namespace kelt::project {
 namespace {
@@ -57,43 +56,6 @@ bool contains_bytes(std::string_view haystack, std::string_view needle) {
     from = at + 1;
   }
   return false;
-}
-
-bool is_utf8_text(std::string_view bytes) {
-  const char* p = bytes.data();
-  size_t n = bytes.size();
-  size_t i = 0;
-  while (i + 16 <= n) {
-    uint64_t a, b;
-    std::memcpy(&a, p + i, 8);
-    std::memcpy(&b, p + i + 8, 8);
-    if (((a | b) & 0x8080808080808080ULL) != 0) break;
-    i += 16;
-  }
-  // Everything before `i` is ASCII, so `i` starts a character.
-  if (i == n) return true;
-  const std::string_view rest = bytes.substr(i);
-  // Mostly-ASCII text with a few accents: keep skipping ASCII words between the checks.
-  size_t k = 0;
-  while (k < rest.size()) {
-    if (k + 8 <= rest.size()) {
-      uint64_t w;
-      std::memcpy(&w, rest.data() + k, 8);
-      if ((w & 0x8080808080808080ULL) == 0) {
-        k += 8;
-        continue;
-      }
-    }
-    const uint8_t c = uint8_t(rest[k]);
-    if (c < 0x80) {
-      ++k;
-      continue;
-    }
-    const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    if (k + len > rest.size() || !kelt::is_valid_utf8(rest.substr(k, len))) return false;
-    k += len;
-  }
-  return true;
 }
 
 }  // namespace kelt::project

@@ -17,7 +17,4 @@ void release_if_large(std::string& buffer);
 // Exact byte substring test, driven by memchr on the needle's least common byte.
 bool contains_bytes(std::string_view haystack, std::string_view needle);
 
-// Well-formed UTF-8, checking plain ASCII eight bytes at a time.
-bool is_utf8_text(std::string_view bytes);
-
 }  // namespace kelt::project

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "files/file_io.h"
+#include "common/file_reader.h"
 
 namespace kelt::project {
 namespace {

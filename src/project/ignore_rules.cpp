@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "files/file_io.h"
+#include "common/file_reader.h"
 #include "project/wildmatch.h"
 
 namespace kelt::project {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "common/skipped_names.h"
 #include "common/utf8.h"
 #include "project/file_text.h"
 #include "project/project_walk.h"
@@ -53,7 +54,7 @@ std::vector<std::string> first_symbols(const std::string& root, const std::vecto
         path.assign(root);
         if (!files[i].relative.empty()) path.append(root == "/" ? "" : "/").append(files[i].relative);
         const auto text = project::read_whole_file(AT_FDCWD, path.c_str(), buffer);
-        if (text && project::is_utf8_text(*text))
+        if (text && is_valid_utf8(*text))
           project::scan_symbols(*text, to_utf8_lossy(files[i].relative), kMaxSymbols, found[i - start]);
       }
     };
@@ -76,7 +77,7 @@ std::vector<std::string> first_symbols(const std::string& root, const std::vecto
 Result index_project(const std::string& path) {
   project::WalkOptions options;
   options.max_depth = kMaxDepth;
-  options.skip_names = {"node_modules", "target", "dist", "build", "__pycache__", "coverage"};
+  options.skip_names.assign(kSkippedFolderNames.begin(), kSkippedFolderNames.end());
   options.threads = kThreads;
   std::string root;  // the root's resolved path, which the walk's entries hang from
   std::vector<CodeFile> files;

@@ -16,7 +16,7 @@ Result search_in_project(const std::string& path, const std::string& query) {
         thread_local std::string buffer;
         const auto text = project::read_whole_file(entry.folder_fd, entry.name, buffer);
         // Only text files count: the UTF-8 check runs once the bytes are known to be there.
-        const bool hit = text && project::contains_bytes(*text, query) && project::is_utf8_text(*text);
+        const bool hit = text && project::contains_bytes(*text, query) && is_valid_utf8(*text);
         project::release_if_large(buffer);
         if (!hit) return std::nullopt;
         return to_utf8_lossy(entry.relative());
