@@ -3,6 +3,8 @@
 #include <charconv>
 #include <map>
 
+#include "common/home_folder.h"
+
 namespace companion {
 namespace {
 
@@ -43,7 +45,8 @@ kelt::Expected<long long> parse_number(const std::string& name, const std::strin
 
 std::filesystem::path default_data_dir(const Environment& env) {
   if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty()) return std::filesystem::path(*xdg) / "kelt-companion";
-  if (auto home = env("HOME"); home && !home->empty()) {
+  const auto home_variable = env("HOME");
+  if (auto home = kelt::home_folder(home_variable ? home_variable->c_str() : nullptr)) {
     return std::filesystem::path(*home) / ".local" / "share" / "kelt-companion";
   }
   return "kelt-companion-data";
