@@ -78,9 +78,9 @@ TEST(GetHomeDir, FromHomeWithoutTrailingSeparator) {
 TEST(GetHomeDir, FallsBackToTheAccountRecord) {
   const passwd* account = getpwuid(getuid());
   ASSERT_NE(account, nullptr);
-  for (const char* unset_or_empty : {static_cast<const char*>(nullptr), ""}) {
-    ScopedEnv home("HOME", unset_or_empty);
-    EXPECT_EQ(kelt::get_home_dir(), Json(account->pw_dir));
+  for (const char* unusable : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+    ScopedEnv home("HOME", unusable);
+    EXPECT_EQ(kelt::get_home_dir(), Json(account->pw_dir)) << (unusable ? unusable : "<unset>");
   }
 }
 
