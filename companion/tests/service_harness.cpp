@@ -9,23 +9,11 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <random>
 #include <regex>
 #include <stdexcept>
 #include <thread>
 
 namespace companion::testing {
-
-TempDir::TempDir() {
-  std::random_device random;
-  path_ = std::filesystem::temp_directory_path() / ("kelt-companion-test-" + std::to_string(random()) + std::to_string(getpid()));
-  std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 Service::Service(std::filesystem::path data_dir, std::vector<std::string> extra_args)
     : data_dir_(std::move(data_dir)), extra_args_(std::move(extra_args)) {

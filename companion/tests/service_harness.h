@@ -8,22 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "../../tests/support/temp_folder.h"
 #include "common/json.h"
 
 namespace companion::testing {
 
 using kelt::Json;
 
-// A fresh folder under the system's temporary folder, removed at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = kelt::test::TempFolder;
 
 struct Answer {
   int status = 0;  // 0: no answer at all
