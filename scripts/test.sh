@@ -60,7 +60,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   stage_log asan ctest --test-dir "$ASAN_BUILD" -L native -j "$JOBS" --timeout 900 --no-tests=error
 
 stage "interface unit tests"
-stage_log vitest bash -c 'cd ui && npm run --silent test'
+stage_log vitest bash -c 'cd ui && npm run --silent test -- --allowOnly=false'
 
 stage "browser end-to-end suites"
 stage_log playwright env KELT_BUILD_DIR="$PWD/$BUILD" bash -c 'cd ui && npm run --silent e2e'

@@ -63,7 +63,8 @@ if (builtAt() < newestSource(ui)) {
 
 run(
   path.join(nodeModules, '.bin/playwright'),
-  ['test', '-c', path.join(here, 'playwright.config.ts'), ...process.argv.slice(2)],
+  // A forgotten test.only would leave the other tests out unnoticed.
+  ['test', '-c', path.join(here, 'playwright.config.ts'), '--forbid-only', ...process.argv.slice(2)],
   {
     cwd: repo,
     // The suites live outside ui/; they find @playwright/test through NODE_PATH.
