@@ -63,7 +63,7 @@ stage "interface unit tests"
 stage_log vitest bash -c 'cd ui && npm run --silent test -- --allowOnly=false'
 
 stage "browser end-to-end suites"
-stage_log playwright env KELT_BUILD_DIR="$PWD/$BUILD" bash -c 'cd ui && npm run --silent e2e'
+stage_log playwright env KELT_BUILD_DIR="$(cd "$BUILD" && pwd)" bash -c 'cd ui && npm run --silent e2e'
 
 stage "window suite"
 stage_log window bash scripts/window-test.sh "$BUILD"
