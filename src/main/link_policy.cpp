@@ -5,10 +5,10 @@
 namespace kelt {
 namespace {
 
+// Whether the URL may leave the web view is open_with_desktop's rule, the same as for open_url.
 void hand_over(WebKitNavigationAction* action) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* uri = webkit_uri_request_get_uri(request);
-  if (uri && is_openable_url(uri)) (void)open_with_desktop(uri);
+  if (const char* uri = webkit_uri_request_get_uri(request)) (void)open_with_desktop(uri);
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {

@@ -1,17 +1,25 @@
 #include "main/opener.h"
 
-#include <gio/gio.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <string>
 
+#include "process/launch.h"
+
 namespace kelt {
+namespace {
+
+constexpr std::array<std::string_view, 4> kOpenableSchemes = {"http:", "https:", "mailto:", "tel:"};
+constexpr const char* kNotAllowed = "URL not allowed: only http, https, mailto and tel addresses can be opened";
+
+// The desktop's default opener: the user's handler for the URL's scheme.
+constexpr const char* kOpener = "xdg-open";
+
+}  // namespace
 
 bool is_openable_url(std::string_view url) {
-  static constexpr std::array<std::string_view, 4> kSchemes = {"http:", "https:", "mailto:", "tel:"};
-  return std::any_of(kSchemes.begin(), kSchemes.end(), [url](std::string_view scheme) {
+  return std::any_of(kOpenableSchemes.begin(), kOpenableSchemes.end(), [url](std::string_view scheme) {
     if (url.size() <= scheme.size()) return false;
     for (size_t i = 0; i < scheme.size(); ++i)
       if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
@@ -20,15 +28,10 @@ bool is_openable_url(std::string_view url) {
 }
 
 Expected<void> open_with_desktop(std::string_view url) {
-  if (!is_openable_url(url))
-    return fail("URL not allowed: only http, https, mailto and tel addresses can be opened");
-  GError* error = nullptr;
+  if (!is_openable_url(url)) return fail(kNotAllowed);
   const std::string u(url);
-  if (!g_app_info_launch_default_for_uri(u.c_str(), nullptr, &error)) {
-    std::string message = error ? error->message : "unknown error";
-    g_clear_error(&error);
-    return fail("cannot open " + u + ": " + message);
-  }
+  if (auto started = start_detached({kOpener, u}); !started)
+    return fail("cannot open " + u + ": " + started.error().text());
   return {};
 }
 

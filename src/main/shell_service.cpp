@@ -117,8 +117,8 @@ void install_shell_services(Bridge& bridge, ChildProcesses& children, ChannelSin
                           reply = std::move(reply)] {
       auto r = execute_child(program, argv, options);
       if (!r) return reply(fail(r.error()));
-      reply(Json{{"code", optional_int(r->code)},
-                 {"signal", optional_int(r->signal)},
+      reply(Json{{"code", optional_int(r->status.code)},
+                 {"signal", optional_int(r->status.signal)},
                  {"stdout", r->stdout_text},
                  {"stderr", r->stderr_text}});
     });

@@ -1,23 +1,22 @@
 #pragma once
+// Capture: a program run to completion with both outputs collected, over spawn_process.
 #include <string>
 #include <vector>
 
-#include "common/result.h"
+#include "process/spawn.h"
 
 namespace kelt {
 
-// How a program that ran to completion ended, with its raw output bytes.
-struct FinishedProgram {
-  bool exited_normally = false;  // false: ended by a signal
-  int exit_status = 0;           // meaningful only when exited_normally
-  std::string stdout_bytes;
+struct CapturedRun {
+  ExitStatus status;
+  std::string stdout_bytes;  // raw bytes, as the program wrote them
   std::string stderr_bytes;
 };
 
-// Runs argv[0] (looked up on PATH) with the remaining elements as its arguments, no shell, in
-// `cwd` ("" = our own folder), with our environment, empty standard input and both outputs
-// captured separately. Waits for the end without a time limit. The error is the operating
-// system's reason when the program cannot be started (including a `cwd` it cannot enter).
-Expected<FinishedProgram> run_to_completion(const std::vector<std::string>& argv, const std::string& cwd);
+// Runs argv (argv[0] looked up on PATH, no shell) with `options`, its two outputs piped to us and
+// collected separately (a piped standard input is closed at once: the program reads its end), and
+// waits for the end, or for the time limit when the options give one. The error says why the
+// program could not be started (including a working folder it cannot enter).
+std::expected<CapturedRun, SpawnError> run_captured(const std::vector<std::string>& argv, SpawnOptions options = {});
 
 }  // namespace kelt

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "process/spawn.h"
 
 namespace kelt {
 
@@ -32,13 +33,12 @@ struct ChildEvent {
 using ChildEventHandler = std::function<void(const ChildEvent&)>;
 
 struct ExecuteResult {
-  std::optional<int> code;
-  std::optional<int> signal;
-  std::string stdout_text;
+  ExitStatus status;
+  std::string stdout_text;  // lossy UTF-8
   std::string stderr_text;
 };
 
-// Runs `program` (looked up in PATH) to completion and collects its output.
+// Runs `program` (looked up in PATH) to completion in its own process group and collects its output.
 Expected<ExecuteResult> execute_child(const std::string& program, const std::vector<std::string>& args,
                                       const ChildOptions& options);
 

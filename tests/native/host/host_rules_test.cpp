@@ -1,11 +1,18 @@
 // Small rules of the host: resource paths, the development server switch, openable links,
 // where the served host script goes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include "main/app_config.h"
 #include "main/host_scripts.h"
 #include "main/opener.h"
 #include "main/resources.h"
+#include "support/env_override.h"
+#include "support/temp_folder.h"
 
 namespace kelt {
 namespace {
@@ -47,6 +54,37 @@ TEST(Opener, OnlyWebMailAndPhoneLinks) {
                          "smb://host/share", " https://x"})
     EXPECT_FALSE(is_openable_url(no)) << no;
   EXPECT_FALSE(open_with_desktop("file:///etc/passwd").has_value());
+}
+
+// The desktop's opener is replaced by a recorder on PATH: what matters is what we hand it.
+TEST(Opener, HandsOnlyOpenableUrlsToTheDesktopOpener) {
+  test::TempFolder tools("kelt-opener");
+  const auto record = tools / "opened";
+  const auto opener = tools.write("bin/xdg-open", "#!/bin/sh\nprintf '%s|' \"$@\" > \"" + record.string() +
+                                                      ".part\"\nmv \"" + record.string() + ".part\" \"" +
+                                                      record.string() + "\"\n");
+  ::chmod(opener.c_str(), 0755);
+  test::EnvOverride path("PATH", (tools / "bin").string() + ":/usr/bin:/bin");
+
+  for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "https:"}) {
+    const auto opened = open_with_desktop(refused);
+    ASSERT_FALSE(opened.has_value()) << refused;
+    EXPECT_EQ(opened.error(), "URL not allowed: only http, https, mailto and tel addresses can be opened");
+  }
+  const std::string url = "HTTPS://example.com/a b?c=$(echo no)";
+  const auto opened = open_with_desktop(url);
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  for (int i = 0; i < 1000 && !std::filesystem::exists(record); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(test::TempFolder::read(record), url + "|") << "the URL, as one argument and nothing else";
+}
+
+TEST(Opener, SaysWhyWhenTheOpenerCannotStart) {
+  test::TempFolder empty("kelt-opener");
+  test::EnvOverride path("PATH", (empty / "nothing-here").string());
+  const auto opened = open_with_desktop("mailto:equipo@example.com");
+  ASSERT_FALSE(opened.has_value());
+  EXPECT_EQ(opened.error(), "cannot open mailto:equipo@example.com: No such file or directory");
 }
 
 TEST(ServedHostScript, GoesBeforeEveryOtherScript) {

@@ -115,6 +115,24 @@ TEST_F(ShellTest, ExecuteCollectsOutputAndStatus) {
   EXPECT_EQ(await(f), (Json{{"code", 4}, {"signal", nullptr}, {"stdout", "valor\n"}, {"stderr", "err\n"}}));
 }
 
+TEST_F(ShellTest, AStartThatFailsSaysWhy) {
+  const Json options = {{"cwd", "/kelt-no-such-folder"}};
+  auto r = spawn({{"program", "zsh"}, {"args", {"-c", "echo never"}}, {"options", options}}, 6);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "cannot start zsh: No such file or directory");
+  auto f = call(bridge, "plugin:shell|execute",
+                {{"program", "zsh"}, {"args", {"-c", "echo never"}}, {"options", options}});
+  auto executed = await(f);
+  ASSERT_FALSE(executed.has_value());
+  EXPECT_EQ(executed.error(), "cannot start zsh: No such file or directory");
+  EXPECT_EQ(children.running(), 0u);
+}
+
+TEST_F(ShellTest, ExecuteReportsTheSignalThatEndedTheChild) {
+  auto f = call(bridge, "plugin:shell|execute", {{"program", "zsh"}, {"args", {"-c", "echo antes; kill -9 $$"}}});
+  EXPECT_EQ(await(f), (Json{{"code", nullptr}, {"signal", SIGKILL}, {"stdout", "antes\n"}, {"stderr", ""}}));
+}
+
 TEST_F(ShellTest, ClosingKillsEveryChild) {
   auto pid = spawn({{"program", "zsh"}, {"args", {"-c", "sleep 300"}}}, 3);
   ASSERT_TRUE(pid.has_value());
