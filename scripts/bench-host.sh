@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=$(cd "${1:-build}" && pwd)
-BIN="$BUILD/src/main/kelt-code"
+BIN="$BUILD/src/desktop/kelt-code"
 if [ ! -x "$BIN" ]; then
   echo "bench-host: $BIN is not built; skipped"
   exit 0

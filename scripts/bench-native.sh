@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
-INVOKE=$(realpath "$BUILD/src/main/kelt-invoke")
+INVOKE=$(realpath "$BUILD/src/core/kelt-invoke")
 RUNS=${KELT_BENCH_RUNS:-10}
 QUERY=resolveWorkspaceConfig
 

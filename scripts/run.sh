@@ -6,12 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 shift || true
-APP="$BUILD/src/main/kelt-code"
+APP="$BUILD/src/desktop/kelt-code"
 COMPANION="$BUILD/companion/kelt-companion"
 
 if [ ! -x "$APP" ]; then
   echo "kelt-code is not built (a KELT_NATIVE_ONLY build?); the command table answers through:"
-  echo "  $BUILD/src/main/kelt-invoke <command> '<json arguments>'"
+  echo "  $BUILD/src/core/kelt-invoke <command> '<json arguments>'"
   exit 1
 fi
 

@@ -26,7 +26,7 @@ grep -q '"e2e"' ui/package.json || fail "ui/package.json has no \"e2e\" script: 
 [ -d ui/node_modules/vitest ] && [ -d ui/node_modules/@playwright/test ] && [ -d ui/node_modules/playwright-core ] ||
   fail "ui/node_modules is incomplete (scripts/deps.sh runs npm ci)"
 [ -f scripts/window-test.sh ] || fail "scripts/window-test.sh is missing: the window suite cannot run"
-for binary in src/main/kelt-code src/main/kelt-invoke companion/kelt-companion; do
+for binary in src/desktop/kelt-code src/core/kelt-invoke companion/kelt-companion; do
   [ -x "$BUILD/$binary" ] || fail "$BUILD/$binary is not built (make build)"
 done
 

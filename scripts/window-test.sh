@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=$(cd "${1:-build}" && pwd)
-BIN="$BUILD/src/main/kelt-code"
+BIN="$BUILD/src/desktop/kelt-code"
 if [ ! -x "$BIN" ]; then
   echo "window suite: $BIN is not built (make build)" >&2
   exit 1

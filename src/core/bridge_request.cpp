@@ -1,4 +1,4 @@
-#include "main/bridge_request.h"
+#include "core/bridge_request.h"
 
 #include "common/bounded_json.h"
 

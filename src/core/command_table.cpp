@@ -1,4 +1,4 @@
-#include "main/command_table.h"
+#include "core/command_table.h"
 
 #include <optional>
 
@@ -7,6 +7,7 @@
 #include "files/directory_tree.h"
 #include "files/file_commands.h"
 #include "models/model_commands.h"
+#include "net/net_commands.h"
 #include "process/runner.h"
 #include "project/indexer.h"
 #include "project/search.h"

@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "main/command_table.h"
+#include "core/command_table.h"
 
 namespace kelt {
 

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "common/bounded_json.h"
-#include "main/dispatcher.h"
+#include "core/dispatcher.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {

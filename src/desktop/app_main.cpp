@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "main/app_config.h"
-#include "main/desktop_window.h"
-#include "main/resources.h"
-#include "main/served_mode.h"
-#include "main/served_server.h"
+#include "host/app_config.h"
+#include "desktop/desktop_window.h"
+#include "host/resources.h"
+#include "served/served_mode.h"
+#include "served/served_server.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "main/bridge_desktop.h"
+#include "desktop/bridge_desktop.h"
 
-#include "main/bridge_request.h"
-#include "main/host_scripts.h"
+#include "core/bridge_request.h"
+#include "host/host_scripts.h"
 
 namespace kelt {
 

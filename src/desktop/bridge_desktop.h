@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "main/bridge.h"
+#include "host/bridge.h"
 
 namespace kelt {
 

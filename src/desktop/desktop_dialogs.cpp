@@ -1,4 +1,4 @@
-#include "main/desktop_dialogs.h"
+#include "desktop/desktop_dialogs.h"
 
 namespace kelt {
 namespace {

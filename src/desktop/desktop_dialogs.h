@@ -2,7 +2,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "main/bridge.h"
+#include "host/bridge.h"
 
 namespace kelt {
 

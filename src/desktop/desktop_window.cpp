@@ -1,4 +1,4 @@
-#include "main/desktop_window.h"
+#include "desktop/desktop_window.h"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -6,16 +6,16 @@
 
 #include <iostream>
 
-#include "main/background_pool.h"
-#include "main/bridge.h"
-#include "main/bridge_desktop.h"
-#include "main/desktop_dialogs.h"
-#include "main/event_loop.h"
-#include "main/link_policy.h"
-#include "main/opener.h"
-#include "main/shell_service.h"
-#include "main/startup_trace.h"
-#include "main/uri_scheme.h"
+#include "host/background_pool.h"
+#include "host/bridge.h"
+#include "desktop/bridge_desktop.h"
+#include "desktop/desktop_dialogs.h"
+#include "host/event_loop.h"
+#include "desktop/link_policy.h"
+#include "host/opener.h"
+#include "host/shell_service.h"
+#include "desktop/startup_trace.h"
+#include "desktop/uri_scheme.h"
 #include "process/child_process.h"
 
 namespace kelt {

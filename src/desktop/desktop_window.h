@@ -1,6 +1,6 @@
 #pragma once
-#include "main/app_config.h"
-#include "main/resources.h"
+#include "host/app_config.h"
+#include "host/resources.h"
 
 namespace kelt {
 

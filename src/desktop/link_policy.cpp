@@ -1,6 +1,6 @@
-#include "main/link_policy.h"
+#include "desktop/link_policy.h"
 
-#include "main/opener.h"
+#include "host/opener.h"
 
 namespace kelt {
 namespace {

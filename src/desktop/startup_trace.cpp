@@ -1,4 +1,4 @@
-#include "main/startup_trace.h"
+#include "desktop/startup_trace.h"
 
 #include <unistd.h>
 

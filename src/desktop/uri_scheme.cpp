@@ -1,10 +1,10 @@
-#include "main/uri_scheme.h"
+#include "desktop/uri_scheme.h"
 
 #include <libsoup/soup.h>
 
 #include <string>
 
-#include "main/content_security_policy.h"
+#include "host/content_security_policy.h"
 
 namespace kelt {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 #include <webkit2/webkit2.h>
 
-#include "main/resources.h"
+#include "host/resources.h"
 
 namespace kelt {
 

@@ -1,4 +1,4 @@
-#include "main/app_config.h"
+#include "host/app_config.h"
 
 #include <glib.h>
 

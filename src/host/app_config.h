@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/result.h"
-#include "main/resources.h"
+#include "host/resources.h"
 
 namespace kelt {
 

@@ -1,4 +1,4 @@
-#include "main/background_pool.h"
+#include "host/background_pool.h"
 
 namespace kelt {
 

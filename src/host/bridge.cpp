@@ -1,6 +1,6 @@
-#include "main/bridge.h"
+#include "host/bridge.h"
 
-#include "main/dispatcher.h"
+#include "core/dispatcher.h"
 
 namespace kelt {
 

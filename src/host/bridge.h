@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "main/background_pool.h"
-#include "main/command_table.h"
-#include "main/event_loop.h"
+#include "host/background_pool.h"
+#include "core/command_table.h"
+#include "host/event_loop.h"
 
 namespace kelt {
 

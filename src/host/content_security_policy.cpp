@@ -1,4 +1,4 @@
-#include "main/content_security_policy.h"
+#include "host/content_security_policy.h"
 
 namespace kelt {
 

@@ -1,4 +1,4 @@
-#include "main/event_loop.h"
+#include "host/event_loop.h"
 
 #include <glib.h>
 

@@ -1,4 +1,4 @@
-#include "main/host_scripts.h"
+#include "host/host_scripts.h"
 
 namespace kelt {
 

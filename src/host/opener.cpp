@@ -1,4 +1,4 @@
-#include "main/opener.h"
+#include "host/opener.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "main/resources.h"
+#include "host/resources.h"
 
 #include <brotli/decode.h>
 

@@ -1,4 +1,4 @@
-#include "main/shell_service.h"
+#include "host/shell_service.h"
 
 namespace kelt {
 namespace {

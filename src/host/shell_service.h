@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "main/bridge.h"
+#include "host/bridge.h"
 #include "process/child_process.h"
 
 namespace kelt {

@@ -10,8 +10,5 @@ namespace kelt {
 Result scan_gguf_models(const std::optional<std::vector<std::string>>& extra_paths);
 Result get_system_specs();
 Result set_ollama_path(const std::string& path);
-// These two run on the background pool; they may block for their time limits.
-Result scan_ai_provider(const std::string& base_url);
-Result test_mongo_connection(const std::string& uri);
 
 }  // namespace kelt

@@ -8,7 +8,7 @@
 
 #include "common/detached_work.h"
 #include "common/utf8.h"
-#include "models/model_commands.h"
+#include "net/net_commands.h"
 
 namespace kelt {
 namespace {

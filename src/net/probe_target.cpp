@@ -1,4 +1,4 @@
-#include "models/probe_target.h"
+#include "net/probe_target.h"
 
 namespace kelt {
 

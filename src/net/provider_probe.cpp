@@ -1,6 +1,6 @@
-#include "models/model_commands.h"
-#include "models/probe_target.h"
-#include "models/tcp_probe.h"
+#include "net/net_commands.h"
+#include "net/probe_target.h"
+#include "net/tcp_probe.h"
 
 namespace kelt {
 

@@ -1,4 +1,4 @@
-#include "models/tcp_probe.h"
+#include "net/tcp_probe.h"
 
 #include <netdb.h>
 #include <poll.h>

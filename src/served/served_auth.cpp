@@ -1,4 +1,4 @@
-#include "main/served_auth.h"
+#include "served/served_auth.h"
 
 #include <sys/random.h>
 

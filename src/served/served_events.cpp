@@ -1,4 +1,4 @@
-#include "main/served_events.h"
+#include "served/served_events.h"
 
 namespace kelt {
 

@@ -1,4 +1,4 @@
-#include "main/served_mode.h"
+#include "served/served_mode.h"
 
 #include <glib-unix.h>
 #include <glib.h>
@@ -7,12 +7,12 @@
 #include <iostream>
 #include <thread>
 
-#include "main/background_pool.h"
-#include "main/bridge.h"
-#include "main/event_loop.h"
-#include "main/served_events.h"
-#include "main/served_server.h"
-#include "main/shell_service.h"
+#include "host/background_pool.h"
+#include "host/bridge.h"
+#include "host/event_loop.h"
+#include "served/served_events.h"
+#include "served/served_server.h"
+#include "host/shell_service.h"
 #include "process/child_process.h"
 
 namespace kelt {

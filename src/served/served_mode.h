@@ -1,5 +1,5 @@
 #pragma once
-#include "main/resources.h"
+#include "host/resources.h"
 
 namespace kelt {
 

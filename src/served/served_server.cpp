@@ -1,13 +1,13 @@
-#include "main/served_server.h"
+#include "served/served_server.h"
 
 #include <future>
 
 #include "http/event_stream.h"
 #include "http/server.h"
 
-#include "main/bridge_request.h"
-#include "main/content_security_policy.h"
-#include "main/host_scripts.h"
+#include "core/bridge_request.h"
+#include "host/content_security_policy.h"
+#include "host/host_scripts.h"
 
 namespace kelt {
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "common/result.h"
-#include "main/bridge.h"
-#include "main/resources.h"
-#include "main/served_auth.h"
-#include "main/served_events.h"
+#include "host/bridge.h"
+#include "host/resources.h"
+#include "served/served_auth.h"
+#include "served/served_events.h"
 
 namespace kelt::http {
 class Server;

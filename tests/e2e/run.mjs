@@ -40,7 +40,7 @@ const buildDir = path.resolve(process.env.KELT_BUILD_DIR ?? path.join(repo, 'bui
 const needed = [
   [process.env.KELT_CHROMIUM ?? '/usr/bin/chromium', 'Chromium (scripts/deps.sh installs it; KELT_CHROMIUM overrides)'],
   [path.join(nodeModules, '.bin/playwright'), 'Playwright (scripts/deps.sh runs npm ci)'],
-  [path.join(buildDir, 'src/main/kelt-code'), 'kelt-code (make build; KELT_BUILD_DIR names the build)'],
+  [path.join(buildDir, 'src/desktop/kelt-code'), 'kelt-code (make build; KELT_BUILD_DIR names the build)'],
   [path.join(buildDir, 'companion/kelt-companion'), 'kelt-companion (make build; KELT_BUILD_DIR names the build)'],
 ];
 const missing = needed.filter(([file]) => {

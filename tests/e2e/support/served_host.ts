@@ -13,7 +13,7 @@ export interface ServedHost {
 }
 
 export function servedBinary(): string {
-  return path.join(buildDir(), 'src/main/kelt-code');
+  return path.join(buildDir(), 'src/desktop/kelt-code');
 }
 
 export async function startServedHost(env: NodeJS.ProcessEnv = process.env): Promise<ServedHost> {

@@ -1,4 +1,4 @@
-#include "main/bridge_request.h"
+#include "core/bridge_request.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "main/command_table.h"
+#include "core/command_table.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ struct Implementation {
 };
 
 std::string table_source() {
-  std::ifstream file(KELT_SOURCE_DIR "/src/main/command_table.cpp", std::ios::binary);
+  std::ifstream file(KELT_SOURCE_DIR "/src/core/command_table.cpp", std::ios::binary);
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
@@ -80,7 +80,7 @@ TEST(CommandKeys, SourceEntriesAreTheTable) {
   std::set<std::string> in_source, in_table;
   for (const auto& [name, impl] : found) in_source.insert(name);
   for (const auto& command : kelt::command_table()) in_table.insert(std::string(command.name));
-  EXPECT_EQ(in_source, in_table) << "entries this check could not read from src/main/command_table.cpp";
+  EXPECT_EQ(in_source, in_table) << "entries this check could not read from src/core/command_table.cpp";
 }
 
 TEST(CommandKeys, EachImplementationReadsExactlyItsDeclaredKeys) {

@@ -1,4 +1,4 @@
-#include "main/bridge.h"
+#include "host/bridge.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "main/app_config.h"
-#include "main/host_scripts.h"
-#include "main/opener.h"
-#include "main/resources.h"
+#include "host/app_config.h"
+#include "host/host_scripts.h"
+#include "host/opener.h"
+#include "host/resources.h"
 #include "support/env_override.h"
 #include "support/temp_folder.h"
 

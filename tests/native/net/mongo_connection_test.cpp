@@ -3,8 +3,8 @@
 #include <chrono>
 #include <future>
 
-#include "main/dispatcher.h"
-#include "models/model_commands.h"
+#include "core/dispatcher.h"
+#include "net/net_commands.h"
 #include "mongo_wire_fixture.h"
 #include "test_ports.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "models/model_commands.h"
-#include "models/probe_target.h"
+#include "net/net_commands.h"
+#include "net/probe_target.h"
 #include "test_ports.h"
 
 namespace {

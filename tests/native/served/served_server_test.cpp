@@ -1,4 +1,4 @@
-#include "main/served_server.h"
+#include "served/served_server.h"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
