@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "common/bounded_json.h"
-#include "main/dispatcher.h"
+#include "core/dispatcher.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Decoded the way every transport decodes what it receives.

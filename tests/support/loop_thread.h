@@ -7,9 +7,9 @@
 #include <future>
 #include <thread>
 
-#include "main/background_pool.h"
-#include "main/bridge.h"
-#include "main/event_loop.h"
+#include "host/background_pool.h"
+#include "host/bridge.h"
+#include "host/event_loop.h"
 
 namespace kelt::test {
 
