@@ -98,14 +98,7 @@ const std::string& served_host_script() {
       for (const h of [...set]) { try { h({ event: m.event, payload: m.payload }); } catch (err) { console.error(err); } }
     };
   };
-  const openable = (url) => /^(https?|mailto|tel):/i.test(String(url));
   const invoke = async (cmd, args) => {
-    if (cmd === 'plugin:opener|open_url') {
-      const url = args && args.url;
-      if (!openable(url)) throw 'URL not allowed: only http, https, mailto and tel addresses can be opened';
-      window.open(url, '_blank', 'noopener,noreferrer');
-      return null;
-    }
     if (cmd === 'plugin:shell|spawn') listen();
     let response;
     try {
@@ -118,8 +111,10 @@ const std::string& served_host_script() {
     } catch (err) { throw 'kelt-code is not answering: ' + String(err && err.message || err); }
     if (!response.ok) throw 'kelt-code refused the call (HTTP ' + response.status + ')';
     const answer = await response.json();
-    if (answer.ok) return answer.value;
-    throw answer.error;
+    if (!answer.ok) throw answer.error;
+    // The host has checked the address with its one rule; the browser opens it.
+    if (cmd === 'plugin:opener|open_url') window.open(String(args.url), '_blank', 'noopener,noreferrer');
+    return answer.value;
   };
   const onEvent = (channel, handler) => {
     listen();

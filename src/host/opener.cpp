@@ -27,8 +27,13 @@ bool is_openable_url(std::string_view url) {
   });
 }
 
-Expected<void> open_with_desktop(std::string_view url) {
+Expected<void> check_openable_url(std::string_view url) {
   if (!is_openable_url(url)) return fail(kNotAllowed);
+  return {};
+}
+
+Expected<void> open_with_desktop(std::string_view url) {
+  KELT_CHECK(check_openable_url(url));
   const std::string u(url);
   if (auto started = start_detached({kOpener, u}); !started)
     return fail("cannot open " + u + ": " + started.error().text());

@@ -10,6 +10,7 @@
 #include "host/background_pool.h"
 #include "host/bridge.h"
 #include "host/event_loop.h"
+#include "host/opener.h"
 #include "served/served_events.h"
 #include "served/served_server.h"
 #include "host/shell_service.h"
@@ -30,8 +31,11 @@ int run_served(const ResourceStore& resources, int port) {
   bridge.add_service("plugin:dialog|open", [](const Json&, const Caller&, Reply reply) {
     reply(fail("the folder chooser is only available in the desktop window"));
   });
-  bridge.add_service("plugin:opener|open_url", [](const Json&, const Caller&, Reply reply) {
-    reply(fail("links open in the browser in served mode"));
+  // The page opens the link itself once the host's rule has allowed it.
+  bridge.add_service("plugin:opener|open_url", [](const Json& args, const Caller&, Reply reply) {
+    const auto url = args.contains("url") && args["url"].is_string() ? args["url"].get<std::string>() : std::string();
+    auto allowed = check_openable_url(url);
+    reply(allowed ? Result(Json()) : Result(fail(allowed.error())));
   });
 
   ServedServer server(bridge, resources, events);

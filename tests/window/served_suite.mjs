@@ -66,6 +66,23 @@ test('zsh output reaches the page as server-sent events, and kill stops the chil
   assert.match(result.refused, /only zsh can be started/);
 });
 
+test('links open in a new browser tab only when the host allows the address', async () => {
+  const opened = [];
+  const context = page.context();
+  const onPage = (p) => opened.push(p);
+  context.on('page', onPage);
+  const refusal = await page.evaluate(async () => {
+    try { await window.__KELT_HOST__.invoke('plugin:opener|open_url', { url: 'file:///etc/hostname' }); return null; }
+    catch (e) { return String(e); }
+  });
+  assert.equal(refusal, 'URL not allowed: only http, https, mailto and tel addresses can be opened');
+  await page.evaluate((url) => window.__KELT_HOST__.invoke('plugin:opener|open_url', { url }), origin + '/__kelt/host.js');
+  for (let i = 0; i < 50 && opened.length === 0; ++i) await new Promise((r) => setTimeout(r, 100));
+  context.off('page', onPage);
+  assert.equal(opened.length, 1, 'the allowed address opened one tab');
+  await opened[0].close();
+});
+
 test('the secret works once; another browser and other sites get nothing', async () => {
   const stranger = await browser.newContext();
   const strangerPage = await stranger.newPage();
