@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "files/file_commands.h"
+#include "support/env_override.h"
 #include "temp_folder.h"
 
 namespace {
@@ -20,19 +21,7 @@ namespace fs = std::filesystem;
 
 std::string error_of(const kelt::Result& r) { return r ? "<success>" : r.error(); }
 
-// Sets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using ScopedEnv = kelt::test::EnvOverride;
 
 TEST(DeleteFile, RemovesAFileOrAWholeTree) {
   TempFolder t;
@@ -79,7 +68,7 @@ TEST(GetHomeDir, FallsBackToTheAccountRecord) {
   const passwd* account = getpwuid(getuid());
   ASSERT_NE(account, nullptr);
   for (const char* unusable : {static_cast<const char*>(nullptr), "", "relative/home"}) {
-    ScopedEnv home("HOME", unusable);
+    ScopedEnv home("HOME", unusable ? std::optional<std::string>(unusable) : std::nullopt);
     EXPECT_EQ(kelt::get_home_dir(), Json(account->pw_dir)) << (unusable ? unusable : "<unset>");
   }
 }

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <optional>
 
+#include "support/env_override.h"
+
 namespace {
 
 using kelt::Json;
@@ -15,18 +17,7 @@ namespace fs = std::filesystem;
 
 std::string error_of(const kelt::Result& r) { return r ? "<success>" : r.error(); }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using ScopedEnv = kelt::test::EnvOverride;
 
 class Runner : public ::testing::Test {
  protected:
