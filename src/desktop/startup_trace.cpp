@@ -1,11 +1,12 @@
 #include "desktop/startup_trace.h"
 
+#include "common/file_reader.h"
+
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -20,8 +21,9 @@ double now_ms(clockid_t clock) {
 
 // The process's start on the boot-time clock (clock-tick resolution), from /proc/self/stat.
 double process_start_boot_ms() {
-  std::ifstream in("/proc/self/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const auto read = read_whole_file("/proc/self/stat");
+  if (!read || read->rfind(')') == std::string::npos || read->rfind(')') + 2 > read->size()) return 0;
+  const std::string& stat = *read;
   std::istringstream fields(stat.substr(stat.rfind(')') + 2));
   std::string field;
   for (int i = 0; i < 20 && fields >> field;) ++i;  // field 22 of the line: starttime
