@@ -22,6 +22,8 @@ test('a new user registers, verifies with the mailed code and signs in', async (
   await expect(page.getByText('Cuenta creada. Revisa tu correo para verificar.')).toBeVisible();
 
   await page.waitForURL((u) => u.pathname === '/verify-email');
+  // The address changes before the new screen replaces the old one, which has an Email field too.
+  await expect(page.getByRole('heading', { name: 'Autenticación de Terminal' })).toBeVisible();
   await expect(page.getByPlaceholder('Email')).toHaveValue(email);
   await page.getByPlaceholder('0 0 0 0 0 0').fill(await companion.latestCode(email));
   await page.getByRole('button', { name: 'Confirmar Identidad' }).click();
@@ -154,6 +156,7 @@ test('a forgotten password is reset with the mailed code and the new one signs i
   await expect(box.locator('.account-message')).not.toBeEmpty();
 
   await page.waitForURL((u) => u.pathname === '/reset-password');
+  await expect(page.getByRole('heading', { name: 'Establecer Nueva Clave' })).toBeVisible();
   await expect(page.getByPlaceholder('Email')).toHaveValue(email);
   await page.getByPlaceholder('Código de 6 dígitos').fill(await companion.latestCode(email));
   await page.getByPlaceholder('Nueva Clave Maestra').fill('nueva5678');
@@ -180,6 +183,7 @@ test('the forgotten-password screen shows the service\'s message and moves on to
   }).then((r) => r.json() as Promise<{ message: string }>);
   await expect(page.getByText(message.message)).toBeVisible();
   await page.waitForURL((u) => u.pathname === '/reset-password');
+  await expect(page.getByRole('heading', { name: 'Establecer Nueva Clave' })).toBeVisible();
   await expect(page.getByPlaceholder('Email')).toHaveValue(email);
 });
 
