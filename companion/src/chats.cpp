@@ -69,14 +69,10 @@ const OwnedRecords kChats{
 
 Reply list_chats(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
-  return with_connection(services, [&](Connection& db) -> Reply {
-    COMPANION_TRY(rows, db.query("SELECT id, title, tags, created_at, updated_at FROM chats WHERE user_id = ? "
-                                 "ORDER BY updated_at DESC, rowid DESC",
-                                 {session.user.id}));
-    kelt::Json chats = kelt::Json::array();
-    for (const auto& row : rows) chats.push_back(chat_summary(row));
-    return json_reply(200, std::move(chats));
-  });
+  return list_owned(services, session.user.id,
+                    "SELECT id, title, tags, created_at, updated_at FROM chats WHERE user_id = ? "
+                    "ORDER BY updated_at DESC, rowid DESC",
+                    chat_summary);
 }
 
 Reply create_chat(Services& services, const http::Request& request) {

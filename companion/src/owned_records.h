@@ -42,4 +42,16 @@ Reply with_connection(Services& services, Work&& work) {
   return work(*lease);
 }
 
+// Every record of `user_id` that `select_all` (one parameter: user_id) lists, as a JSON array of
+// `to_json(row)` in the order the query gives.
+template <class ToJson>
+Reply list_owned(Services& services, std::int64_t user_id, const char* select_all, ToJson&& to_json) {
+  return with_connection(services, [&](Connection& db) -> Reply {
+    COMPANION_TRY(rows, db.query(select_all, {user_id}));
+    kelt::Json records = kelt::Json::array();
+    for (const auto& row : rows) records.push_back(to_json(row));
+    return json_reply(200, std::move(records));
+  });
+}
+
 }  // namespace companion

@@ -28,14 +28,10 @@ kelt::Json task_json(const Row& row) {
 
 Reply list_tasks(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
-  return with_connection(services, [&](Connection& db) -> Reply {
-    COMPANION_TRY(rows, db.query("SELECT id, name, description, cron_expression, agent_type, status, created_at FROM tasks "
-                                 "WHERE user_id = ? ORDER BY created_at, rowid",
-                                 {session.user.id}));
-    kelt::Json tasks = kelt::Json::array();
-    for (const auto& row : rows) tasks.push_back(task_json(row));
-    return json_reply(200, std::move(tasks));
-  });
+  return list_owned(services, session.user.id,
+                    "SELECT id, name, description, cron_expression, agent_type, status, created_at FROM tasks "
+                    "WHERE user_id = ? ORDER BY created_at, rowid",
+                    task_json);
 }
 
 Reply create_task(Services& services, const http::Request& request) {
