@@ -16,6 +16,8 @@ DEBIAN_PACKAGES=(
   libsqlite3-dev libsodium-dev libcurl4-openssl-dev sqlite3
   # programs the commands and tests use
   zsh ripgrep hyperfine xdg-utils gnome-keyring dbus dbus-x11 libsecret-tools procps
+  # benchmarks and the fuzzing seeds
+  python3
   # interface build and browser tests
   chromium xvfb xauth
   # the window suite: WebDriver for WebKitGTK, X window queries
