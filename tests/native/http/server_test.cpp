@@ -1,6 +1,9 @@
 #include "http/server.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <stdexcept>
@@ -252,6 +255,51 @@ TEST_F(ServerTest, ClosingAStreamFromTheServerSideEndsTheAnswer) {
   stream->close();
   const std::string got = watcher.read_until_closed(2s);
   EXPECT_NE(got.find("data: last\n\n"), std::string::npos) << got;
+}
+
+// Out of descriptors, the server lets its slowest connection go to take a new one, instead of
+// spinning on a listening socket that stays readable. The server runs in a child process whose
+// descriptor limit is far below the number of connections the test opens.
+TEST(ServerOutOfDescriptors, TheSlowestConnectionMakesRoomForAPromptOne) {
+  int port_pipe[2];
+  ASSERT_EQ(pipe(port_pipe), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit low{32, 32};
+    setrlimit(RLIMIT_NOFILE, &low);
+    alarm(30);
+    ServerLimits limits;
+    limits.workers = 1;
+    Server server(limits);
+    server.Get("/hello", [](const Request&, Response& res) { res.set_content("hi", "text/plain"); });
+    const int bound = server.bind_to_any_port("127.0.0.1");
+    [[maybe_unused]] auto written = write(port_pipe[1], &bound, sizeof bound);
+    server.listen_after_bind();
+    _exit(0);
+  }
+  close(port_pipe[1]);
+  int port = 0;
+  ASSERT_EQ(read(port_pipe[0], &port, sizeof port), ssize_t(sizeof port));
+  close(port_pipe[0]);
+  ASSERT_GT(port, 0);
+
+  std::vector<std::unique_ptr<test::RawClient>> slow;
+  for (int i = 0; i < 60; ++i) {
+    slow.push_back(std::make_unique<test::RawClient>(port));
+    slow.back()->send("GET /hello HTTP/1.1\r\n");
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int round = 0; round < 3; ++round) {
+    test::RawClient prompt(port);
+    prompt.send("GET /hello HTTP/1.1\r\n\r\n");
+    const std::string answer = prompt.read_response(std::chrono::seconds(2));
+    EXPECT_NE(answer.find("\r\n\r\nhi"), std::string::npos) << "round " << round << ": " << answer;
+  }
+  kill(child, SIGTERM);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "the server ran until it was stopped";
 }
 
 }  // namespace
