@@ -7,6 +7,7 @@ import type {
   ChildEvent,
   ExecuteResult,
   FileNode,
+  FileStatus,
   GitResult,
   LocalModelEntry,
   MachineProfile,
@@ -89,6 +90,7 @@ export const commands = {
   getDirectoryTree: (path: string, depth?: number) =>
     command<FileNode[]>('get_directory_tree', depth === undefined ? { path } : { path, depth }),
   readFileContent: (path: string) => command<string>('read_file_content', { path }),
+  getFileStatus: (path: string) => command<FileStatus>('get_file_status', { path }),
   saveFileContent: (path: string, content: string) => command<null>('save_file_content', { path, content }),
   deleteFile: (path: string) => command<null>('delete_file', { path }),
   getHomeDir: () => command<string>('get_home_dir'),

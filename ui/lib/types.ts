@@ -7,6 +7,12 @@ export interface FileNode {
   children: FileNode[];
 }
 
+export interface FileStatus {
+  size_bytes: number;
+  modified_ms: number;
+  is_file: boolean;
+}
+
 export interface ProjectSummary {
   total_files: number;
   languages: Record<string, number>;
