@@ -6,6 +6,8 @@ export const STORAGE_KEYS = {
   onboardingCompleted: 'kelt_onboarding_completed',
   modelsPath: 'kelt_models_path',
   mcpServers: 'kelt_mcp_servers',
+  // Panel sizes of the workspace (bottom panel height and shown flag, sidebar width), so a reload keeps them.
+  layout: 'kelt_layout',
 } as const;
 
 export type StorageKey = (typeof STORAGE_KEYS)[keyof typeof STORAGE_KEYS];
