@@ -1,0 +1,35 @@
+// The workspace's code editor; all CodeMirror work lives in editor_setup.ts.
+import { useEffect, useLayoutEffect, useRef } from 'react';
+import type { EditorProps } from './editor_api';
+import { createEditor, type EditorController } from './editor_setup';
+import './editor.css';
+
+export default function Editor(props: EditorProps) {
+  const hostRef = useRef<HTMLDivElement>(null);
+  const propsRef = useRef(props);
+  const controllerRef = useRef<EditorController | null>(null);
+
+  useLayoutEffect(() => {
+    propsRef.current = props;
+  });
+
+  useEffect(() => {
+    const controller = createEditor(hostRef.current!, {
+      vimEnabled: propsRef.current.vimEnabled,
+      events: () => propsRef.current,
+    });
+    controllerRef.current = controller;
+    propsRef.current.onReady?.(controller.handle);
+    return () => {
+      controllerRef.current = null;
+      propsRef.current.onReady?.(null);
+      controller.destroy();
+    };
+  }, []);
+
+  useEffect(() => {
+    controllerRef.current?.setVim(props.vimEnabled);
+  }, [props.vimEnabled]);
+
+  return <div className="kelt-editor" ref={hostRef} />;
+}

@@ -1,0 +1,216 @@
+// Builds the one CodeMirror view of the workspace and the handle the screen drives it with.
+import { Annotation, Compartment, EditorState, type Extension } from '@codemirror/state';
+import {
+  EditorView,
+  crosshairCursor,
+  drawSelection,
+  dropCursor,
+  highlightActiveLine,
+  highlightActiveLineGutter,
+  highlightSpecialChars,
+  keymap,
+  lineNumbers,
+  rectangularSelection,
+} from '@codemirror/view';
+import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
+import { bracketMatching, foldGutter, foldKeymap, indentOnInput } from '@codemirror/language';
+import {
+  autocompletion,
+  closeBrackets,
+  closeBracketsKeymap,
+  completeAnyWord,
+  completionKeymap,
+} from '@codemirror/autocomplete';
+import { highlightSelectionMatches, searchKeymap } from '@codemirror/search';
+import { vim } from '@replit/codemirror-vim';
+import type { EditorHandle, EditorLanguage, EditorProps } from './editor_api';
+import { START_LANGUAGE } from './languages';
+import { languageExtension } from './language_support';
+import { editorLook } from './editor_look';
+import { ghostSuggestion, setGhost, shownGhost } from './ghost_suggestion';
+import { reviewExtension } from './review_view';
+import { hoverWordAt, lineAndColumn, linesAround } from './editor_events';
+
+export const INITIAL_TEXT = '// KELT Nexus — Iniciando motor predictivo IA...';
+
+/** Marks document replacements that load text rather than edit it. */
+const loading = Annotation.define<true>();
+
+type Events = Omit<EditorProps, 'vimEnabled' | 'onReady'>;
+
+export interface EditorController {
+  view: EditorView;
+  handle: EditorHandle;
+  setVim(enabled: boolean): void;
+  destroy(): void;
+}
+
+export interface EditorOptions {
+  vimEnabled: boolean;
+  /** Read on every report, so the caller may swap its callbacks at any time. */
+  events: () => Events;
+}
+
+export function createEditor(parent: HTMLElement, options: EditorOptions): EditorController {
+  const { events } = options;
+  const slots = {
+    vim: new Compartment(),
+    ghost: new Compartment(),
+    language: new Compartment(),
+    review: new Compartment(),
+  };
+  // The suggestion stays remembered after an edit hides its ghost, until accepted or cleared.
+  let remembered: string | null = null;
+  let vimOn = options.vimEnabled;
+
+  const onAccept = (shown: string): void => {
+    const text = remembered ?? shown;
+    remembered = null;
+    events().onGhostAccept?.(text);
+  };
+
+  const reportCursor = (state: EditorState): void => {
+    const { line, column } = lineAndColumn(state.doc, state.selection.main.head);
+    events().onCursorChange?.(line, column);
+  };
+
+  const reporter = EditorView.updateListener.of((update) => {
+    if (update.docChanged || update.selectionSet) reportCursor(update.state);
+    if (!update.docChanged || update.transactions.some((tr) => tr.annotation(loading))) return;
+    const ev = events();
+    ev.onDocChange?.();
+    if (ev.onContentChange) {
+      const state = update.state;
+      const around = linesAround(state.doc, state.doc.lineAt(state.selection.main.head).number);
+      ev.onContentChange(around.linesBefore, around.linesAfter, around.cursorLine);
+    }
+  });
+
+  const build = (contents: Record<keyof typeof slots, Extension>): Extension[] => [
+    // Vim first so its keys come before every other keymap.
+    slots.vim.of(contents.vim),
+    slots.ghost.of(contents.ghost),
+    lineNumbers(),
+    highlightActiveLineGutter(),
+    highlightSpecialChars(),
+    history(),
+    foldGutter(),
+    drawSelection(),
+    dropCursor(),
+    EditorState.allowMultipleSelections.of(true),
+    indentOnInput(),
+    bracketMatching(),
+    closeBrackets(),
+    autocompletion(),
+    EditorState.languageData.of(() => [{ autocomplete: completeAnyWord }]),
+    rectangularSelection(),
+    crosshairCursor(),
+    highlightActiveLine(),
+    highlightSelectionMatches(),
+    keymap.of([
+      ...closeBracketsKeymap,
+      ...defaultKeymap,
+      ...searchKeymap,
+      ...historyKeymap,
+      ...foldKeymap,
+      ...completionKeymap,
+      indentWithTab,
+    ]),
+    EditorView.lineWrapping,
+    slots.language.of(contents.language),
+    slots.review.of(contents.review),
+    editorLook,
+    reporter,
+  ];
+
+  const currentContents = (state: EditorState): Record<keyof typeof slots, Extension> => ({
+    vim: slots.vim.get(state) ?? [],
+    ghost: slots.ghost.get(state) ?? [],
+    language: slots.language.get(state) ?? [],
+    review: slots.review.get(state) ?? [],
+  });
+
+  const view = new EditorView({
+    parent,
+    state: EditorState.create({
+      doc: INITIAL_TEXT,
+      extensions: build({
+        vim: vimOn ? vim() : [],
+        ghost: ghostSuggestion(onAccept),
+        language: languageExtension(START_LANGUAGE.language),
+        review: [],
+      }),
+    }),
+  });
+
+  const onPointerMove = (event: MouseEvent): void => {
+    let pos: number | null = null;
+    try {
+      pos = view.posAtCoords({ x: event.clientX, y: event.clientY });
+    } catch {
+      pos = null; // no layout to measure against
+    }
+    events().onHoverWord?.(hoverWordAt(view.state, pos), event.clientX, event.clientY);
+  };
+  const onPointerLeave = (event: MouseEvent): void => {
+    events().onHoverWord?.('', event.clientX, event.clientY);
+  };
+  view.dom.addEventListener('mousemove', onPointerMove);
+  view.dom.addEventListener('mouseleave', onPointerLeave);
+
+  const handle: EditorHandle = {
+    setContent(text) {
+      // A fresh state, so undo cannot return to the previous file's text.
+      view.setState(EditorState.create({ doc: text, extensions: build(currentContents(view.state)) }));
+      reportCursor(view.state);
+    },
+    getContent: () => view.state.doc.toString(),
+    setLanguage(language: EditorLanguage) {
+      view.dispatch({ effects: slots.language.reconfigure(languageExtension(language)) });
+    },
+    getSelectedText() {
+      const main = view.state.selection.main;
+      return main.empty ? '' : view.state.sliceDoc(main.from, main.to);
+    },
+    getSelectionOffsets() {
+      const main = view.state.selection.main;
+      return { start: main.from, end: main.to };
+    },
+    setReviewMode(original, proposed) {
+      view.dispatch({
+        changes: { from: 0, to: view.state.doc.length, insert: proposed },
+        effects: slots.review.reconfigure(reviewExtension(original)),
+        annotations: loading.of(true),
+      });
+    },
+    exitReviewMode() {
+      view.dispatch({ effects: slots.review.reconfigure([]) });
+    },
+    setSuggestion(text) {
+      remembered = text;
+      view.dispatch({ effects: setGhost.of(text) });
+    },
+    clearSuggestion() {
+      const text = remembered;
+      remembered = null;
+      if (text !== null) events().onGhostReject?.(text);
+      if (shownGhost(view.state) !== null) view.dispatch({ effects: setGhost.of(null) });
+    },
+    focus: () => view.focus(),
+  };
+
+  return {
+    view,
+    handle,
+    setVim(enabled) {
+      if (enabled === vimOn) return;
+      vimOn = enabled;
+      view.dispatch({ effects: slots.vim.reconfigure(enabled ? vim() : []) });
+    },
+    destroy() {
+      view.dom.removeEventListener('mousemove', onPointerMove);
+      view.dom.removeEventListener('mouseleave', onPointerLeave);
+      view.destroy();
+    },
+  };
+}
