@@ -43,6 +43,8 @@ std::vector<Command> build_table() {
        [](const Json& a) { return get_directory_tree(str(a, "path"), opt_int(a, "depth")); }},
       {"read_file_content", {{"path", String}}, EventThread,
        [](const Json& a) { return read_file_content(str(a, "path")); }},
+      {"get_file_status", {{"path", String}}, EventThread,
+       [](const Json& a) { return get_file_status(str(a, "path")); }},
       {"save_file_content", {{"path", String}, {"content", String}}, EventThread,
        [](const Json& a) { return save_file_content(str(a, "path"), str(a, "content")); }},
       {"replace_in_file", {{"path", String}, {"target", String}, {"replacement", String}}, EventThread,

@@ -5,10 +5,11 @@
 
 namespace kelt {
 
-DesktopBridge::DesktopBridge(Bridge& bridge, std::string origin) : bridge_(bridge), origin_(std::move(origin)) {}
+DesktopBridge::DesktopBridge(Bridge& bridge, std::string origin, std::string companion_url)
+    : bridge_(bridge), origin_(std::move(origin)), companion_url_(std::move(companion_url)) {}
 
 void DesktopBridge::attach(WebKitUserContentManager* manager) {
-  const std::string page_source = desktop_page_script(origin_);
+  const std::string page_source = desktop_page_script(origin_, companion_url_);
   WebKitUserScript* page = webkit_user_script_new(page_source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   const std::string relay_source = desktop_relay_script(origin_);

@@ -11,7 +11,7 @@ namespace kelt {
 
 class DesktopBridge {
  public:
-  DesktopBridge(Bridge& bridge, std::string origin);
+  DesktopBridge(Bridge& bridge, std::string origin, std::string companion_url);
   // Installs the scripts and the handler; call before the view loads anything.
   void attach(WebKitUserContentManager* manager);
   void set_view(WebKitWebView* view) { view_ = view; }
@@ -24,6 +24,7 @@ class DesktopBridge {
   bool from_our_origin() const;
   Bridge& bridge_;
   std::string origin_;
+  std::string companion_url_;
   WebKitWebView* view_ = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include "host/shell_service.h"
 #include "desktop/startup_trace.h"
 #include "desktop/uri_scheme.h"
+#include "host/content_security_policy.h"
 #include "process/child_process.h"
 
 namespace kelt {
@@ -60,14 +61,15 @@ int run_desktop(const AppConfig& config, const ResourceStore& resources) {
   EventLoop loop;
   BackgroundPool pool(4);
   Bridge bridge(loop, pool);
-  DesktopBridge desktop(bridge, config.origin);
+  DesktopBridge desktop(bridge, config.origin, config.companion_url);
+  const std::string policy = content_security_policy(config.companion_url);
   Window w;
 
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", config.data_dir.c_str(), "base-cache-directory", config.cache_dir.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
-  register_app_scheme(context, resources);
+  register_app_scheme(context, resources, policy);
   if (config.automation) allow_automation(context, w);
   startup_mark("context-created");
 

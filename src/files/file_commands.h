@@ -8,6 +8,8 @@
 namespace kelt {
 
 Result read_file_content(const std::string& path);
+// {size_bytes, modified_ms, is_file} of a path, links followed.
+Result get_file_status(const std::string& path);
 Result save_file_content(const std::string& path, const std::string& content);
 Result replace_in_file(const std::string& path, const std::string& target, const std::string& replacement);
 Result delete_file(const std::string& path);

@@ -21,6 +21,7 @@ struct AppConfig {
   std::string origin;     // the only origin whose top document gets the bridge
   std::string data_dir;   // persistent web storage (local storage survives restarts)
   std::string cache_dir;
+  std::string companion_url;  // handed to the page and named in its content security policy
   bool automation = false;
 };
 

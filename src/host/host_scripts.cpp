@@ -18,8 +18,8 @@ std::string js_string(std::string_view text) {
 
 }  // namespace
 
-std::string desktop_page_script(std::string_view origin) {
-  return R"JS(((origin) => {
+std::string desktop_page_script(std::string_view origin, std::string_view companion_url) {
+  return R"JS(((origin, companionUrl) => {
   if (window.top !== window || location.origin !== origin || window.__KELT_HOST__) return;
   const pending = new Map();
   const handlers = new Map();
@@ -57,10 +57,10 @@ std::string desktop_page_script(std::string_view origin) {
     return () => { const set = handlers.get(channelId); if (set) { set.delete(handler); if (!set.size) handlers.delete(channelId); } };
   };
   Object.defineProperty(window, '__KELT_HOST__', {
-    value: Object.freeze({ mode: 'desktop', invoke, onEvent }),
+    value: Object.freeze({ mode: 'desktop', invoke, onEvent, companionUrl }),
     writable: false, configurable: false, enumerable: false,
   });
-}))JS" + std::string("(") + js_string(origin) + ");";
+}))JS" + std::string("(") + js_string(origin) + ", " + js_string(companion_url) + ");";
 }
 
 std::string desktop_relay_script(std::string_view origin) {
@@ -82,8 +82,8 @@ std::string desktop_relay_script(std::string_view origin) {
 }))JS" + std::string("(") + js_string(origin) + ");";
 }
 
-const std::string& served_host_script() {
-  static const std::string script = R"JS((() => {
+std::string served_host_script(std::string_view companion_url) {
+  return R"JS(((companionUrl) => {
   if (window.__KELT_HOST__) return;
   const client = (crypto.randomUUID ? crypto.randomUUID() : String(Math.random()).slice(2) + String(Date.now()));
   const handlers = new Map();
@@ -123,12 +123,10 @@ const std::string& served_host_script() {
     return () => { const set = handlers.get(channel); if (set) { set.delete(handler); if (!set.size) handlers.delete(channel); } };
   };
   Object.defineProperty(window, '__KELT_HOST__', {
-    value: Object.freeze({ mode: 'served', invoke, onEvent }),
+    value: Object.freeze({ mode: 'served', invoke, onEvent, companionUrl }),
     writable: false, configurable: false, enumerable: false,
   });
-})();
-)JS";
-  return script;
+}))JS" + std::string("(") + js_string(companion_url) + ");\n";
 }
 
 std::string with_served_host_script(std::string_view html) {

@@ -18,7 +18,7 @@
 
 namespace kelt {
 
-int run_served(const ResourceStore& resources, int port) {
+int run_served(const ResourceStore& resources, int port, const std::string& companion_url) {
   GMainLoop* main_loop = g_main_loop_new(nullptr, FALSE);
   EventLoop loop;
   BackgroundPool pool(4);
@@ -38,7 +38,7 @@ int run_served(const ResourceStore& resources, int port) {
     reply(allowed ? Result(Json()) : Result(fail(allowed.error())));
   });
 
-  ServedServer server(bridge, resources, events);
+  ServedServer server(bridge, resources, events, {}, companion_url);
   if (auto bound = server.bind(port); !bound) {
     std::cerr << "kelt-code: " << bound.error() << '\n';
     return 1;

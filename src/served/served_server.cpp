@@ -32,8 +32,8 @@ void forbid(Response& res) {
   res.set_content(kForbidden, "text/plain; charset=utf-8");
 }
 
-void security_headers(Response& res) {
-  res.set_header("Content-Security-Policy", content_security_policy());
+void security_headers(Response& res, const std::string& policy) {
+  res.set_header("Content-Security-Policy", policy);
   res.set_header("X-Content-Type-Options", "nosniff");
   res.set_header("Referrer-Policy", "no-referrer");
   res.set_header("Cache-Control", "no-store");
@@ -49,11 +49,15 @@ http::ServerLimits served_limits() {
 
 }  // namespace
 
-ServedServer::ServedServer(Bridge& bridge, const ResourceStore& resources, ServedEvents& events, std::string secret)
+ServedServer::ServedServer(Bridge& bridge, const ResourceStore& resources, ServedEvents& events, std::string secret,
+                           std::string companion_url)
     : bridge_(bridge),
       resources_(resources),
       events_(events),
       secret_(secret.empty() ? random_token() : std::move(secret)),
+      companion_url_(std::move(companion_url)),
+      policy_(content_security_policy(companion_url_)),
+      host_script_(served_host_script(companion_url_)),
       server_(std::make_unique<http::Server>(served_limits())) {}
 
 ServedServer::~ServedServer() { stop(); }
@@ -131,9 +135,9 @@ void ServedServer::routes() {
     events_.attach(client, std::move(stream));
   });
 
-  s.Get("/__kelt/host.js", [](const Request&, Response& res) {
-    security_headers(res);
-    res.set_content(served_host_script(), "text/javascript; charset=utf-8");
+  s.Get("/__kelt/host.js", [this](const Request&, Response& res) {
+    security_headers(res, policy_);
+    res.set_content(host_script_, "text/javascript; charset=utf-8");
   });
 
   s.Get(".*", [this](const Request& req, Response& res) {
@@ -142,7 +146,7 @@ void ServedServer::routes() {
       res.status = 404;
       return res.set_content("Not found\n", "text/plain; charset=utf-8");
     }
-    security_headers(res);
+    security_headers(res, policy_);
     if (resource->path == "index.html")
       return res.set_content(with_served_host_script(*resource->body), std::string(resource->content_type).c_str());
     res.set_content(*resource->body, std::string(resource->content_type).c_str());

@@ -5,6 +5,7 @@
 
 #include "common/result.h"
 #include "host/bridge.h"
+#include "host/companion_address.h"
 #include "host/resources.h"
 #include "served/served_auth.h"
 #include "served/served_events.h"
@@ -19,8 +20,9 @@ inline constexpr int kDefaultServedPort = 1430;
 
 class ServedServer {
  public:
-  // `secret` empty: a fresh random one.
-  ServedServer(Bridge& bridge, const ResourceStore& resources, ServedEvents& events, std::string secret = {});
+  // `secret` empty: a fresh random one. `companion_url` is handed to the page (already checked).
+  ServedServer(Bridge& bridge, const ResourceStore& resources, ServedEvents& events, std::string secret = {},
+               std::string companion_url = kDefaultCompanionUrl);
   ~ServedServer();
 
   // Binds 127.0.0.1:`port` (0: any free port); answers the port bound.
@@ -39,6 +41,9 @@ class ServedServer {
   const ResourceStore& resources_;
   ServedEvents& events_;
   std::string secret_;
+  std::string companion_url_;
+  std::string policy_;
+  std::string host_script_;
   int port_ = 0;
   std::unique_ptr<ServedAuth> auth_;
   std::unique_ptr<http::Server> server_;

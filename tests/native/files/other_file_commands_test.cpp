@@ -188,3 +188,34 @@ TEST(GetDirSize, EmptyOrMissingIsZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FileStatus, SizeModificationTimeAndKind) {
+  TempFolder t;
+  const std::string file = t.write("a.txt", "hola ñandú");
+  const auto before = kelt::get_file_status(file);
+  ASSERT_TRUE(before) << error_of(before);
+  EXPECT_EQ((*before)["size_bytes"], 12);  // bytes, not characters
+  EXPECT_EQ((*before)["is_file"], true);
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ((*before)["modified_ms"].get<long long>(), st.st_mtim.tv_sec * 1000LL + st.st_mtim.tv_nsec / 1000000);
+
+  const auto folder = kelt::get_file_status(t.root());
+  ASSERT_TRUE(folder);
+  EXPECT_EQ((*folder)["is_file"], false);
+
+  ASSERT_EQ(::mkfifo((t / "pipe").c_str(), 0600), 0);
+  const auto pipe = kelt::get_file_status(t / "pipe");
+  ASSERT_TRUE(pipe);  // answers at once: a FIFO is looked at, never opened
+  EXPECT_EQ((*pipe)["is_file"], false);
+}
+
+TEST(FileStatus, MissingAndEmptyPathsFailWithTheirTexts) {
+  EXPECT_EQ(error_of(kelt::get_file_status("")), "Ruta vacía");
+  EXPECT_EQ(error_of(kelt::get_file_status("/no/such/file")), "Error leyendo /no/such/file: No such file or directory");
+  EXPECT_EQ(error_of(kelt::get_file_status(std::string("/tmp/a\0b", 8))).rfind("Error leyendo", 0), 0u);
+}
+
+}  // namespace

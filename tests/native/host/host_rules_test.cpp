@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "host/app_config.h"
+#include "host/companion_address.h"
+#include "host/content_security_policy.h"
 #include "host/host_scripts.h"
 #include "host/opener.h"
 #include "host/resources.h"
@@ -103,6 +105,55 @@ TEST(AppConfig, RefusesAForeignDevelopmentServer) {
   ASSERT_TRUE(dev.has_value());
   EXPECT_EQ(dev->origin, "http://127.0.0.1:1420");
   EXPECT_TRUE(dev->automation);
+}
+
+struct CompanionUrlCase {
+  const char* given;
+  const char* expected;  // nullptr: refused
+};
+
+class CompanionUrl : public ::testing::TestWithParam<CompanionUrlCase> {};
+
+TEST_P(CompanionUrl, AcceptsPlainAddressesOnly) {
+  const auto& c = GetParam();
+  const auto parsed = parse_companion_url(c.given);
+  if (c.expected) {
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(*parsed, c.expected);
+  } else {
+    EXPECT_FALSE(parsed) << *parsed;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompanionUrl,
+    ::testing::Values(CompanionUrlCase{"http://127.0.0.1:3001", "http://127.0.0.1:3001"},
+                      CompanionUrlCase{"https://kelt.example.com/api/", "https://kelt.example.com/api"},
+                      CompanionUrlCase{"http://[::1]:4000", "http://[::1]:4000"},
+                      CompanionUrlCase{"ftp://host", nullptr}, CompanionUrlCase{"127.0.0.1:3001", nullptr},
+                      CompanionUrlCase{"http://", nullptr}, CompanionUrlCase{"http://:3001", nullptr},
+                      CompanionUrlCase{"http://host:99999", nullptr}, CompanionUrlCase{"http://host:", nullptr},
+                      CompanionUrlCase{"http://host/?q=1", nullptr}, CompanionUrlCase{"http://user@host", nullptr},
+                      CompanionUrlCase{"http://host/\"'); alert(1); ('", nullptr},
+                      CompanionUrlCase{"http://host; script-src *", nullptr}));
+
+TEST(CompanionUrl, FlagThenEnvironmentThenLoopback) {
+  EXPECT_EQ(*choose_companion_url("http://a:1", "http://b:2"), "http://a:1");
+  EXPECT_EQ(*choose_companion_url(nullptr, "http://b:2"), "http://b:2");
+  EXPECT_EQ(*choose_companion_url(nullptr, ""), kDefaultCompanionUrl);
+  EXPECT_EQ(*choose_companion_url(nullptr, nullptr), kDefaultCompanionUrl);
+  EXPECT_FALSE(choose_companion_url("not a url", nullptr));
+}
+
+TEST(CompanionUrl, ReachesThePageAndItsPolicy) {
+  EXPECT_NE(served_host_script("http://10.0.0.5:3001").find("})(\"http://10.0.0.5:3001\");"), std::string::npos);
+  EXPECT_NE(desktop_page_script("app://localhost", "http://10.0.0.5:3001").find("\"http://10.0.0.5:3001\");"),
+            std::string::npos);
+  const std::string policy = content_security_policy("http://10.0.0.5:3001/kelt");
+  const auto connect = policy.find("connect-src");
+  ASSERT_NE(connect, std::string::npos);
+  EXPECT_NE(policy.find(" http://10.0.0.5:3001", connect), std::string::npos);
+  EXPECT_EQ(policy.find("/kelt"), std::string::npos);
 }
 
 }  // namespace
