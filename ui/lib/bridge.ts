@@ -23,6 +23,8 @@ export interface HostMessage {
 export interface KeltHost {
   mode: 'desktop' | 'served' | 'web';
   isMock?: boolean;
+  /** The companion service's address, as the host was told at start. */
+  companionUrl?: string;
   invoke(cmd: string, args?: object): Promise<unknown>;
   onEvent(channel: number, handler: (msg: HostMessage) => void): () => void;
 }

@@ -118,8 +118,12 @@ describe('companionBaseUrl', () => {
     document.head.append(meta);
     try {
       expect(companionBaseUrl()).toBe('http://127.0.0.1:4555');
+      // The host's own setting wins over the page's.
+      window.__KELT_HOST__ = { mode: 'served', companionUrl: 'http://10.0.0.5:3001/', invoke: async () => null, onEvent: () => () => {} };
+      expect(companionBaseUrl()).toBe('http://10.0.0.5:3001');
     } finally {
       meta.remove();
+      delete window.__KELT_HOST__;
     }
   });
 });

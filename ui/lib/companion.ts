@@ -7,11 +7,14 @@ export const DEFAULT_COMPANION_URL = 'http://127.0.0.1:3001';
 let overrideUrl: string | null = null;
 
 /**
- * The service's base address. A deployment can set it in the entry page
- * (`<meta name="kelt-companion-url" content="...">`) or at build time (VITE_COMPANION_URL).
+ * The service's base address: the host's setting (`kelt-code --companion-url`), else the entry
+ * page's (`<meta name="kelt-companion-url" content="...">`, for a plain web server), else the
+ * build's (VITE_COMPANION_URL), else loopback port 3001.
  */
 export function companionBaseUrl(): string {
   if (overrideUrl) return overrideUrl;
+  const fromHost = typeof window !== 'undefined' ? window.__KELT_HOST__?.companionUrl?.trim() : '';
+  if (fromHost) return fromHost.replace(/\/+$/, '');
   const meta = typeof document !== 'undefined'
     ? document.querySelector<HTMLMetaElement>('meta[name="kelt-companion-url"]')?.content.trim()
     : '';
