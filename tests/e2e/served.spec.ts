@@ -1,18 +1,17 @@
 import { expect, test } from './support/fixtures';
 import { logIn } from './support/screens';
-import { pointAtCompanion, startServedHost, type ServedHost } from './support/served_host';
+import { startServedHost, type ServedHost } from './support/served_host';
 
 test.describe('served by kelt-code', () => {
   let served: ServedHost;
-  test.beforeAll(async () => {
-    served = await startServedHost();
+  test.beforeAll(async ({ companion }) => {
+    served = await startServedHost({ companionUrl: companion.url });
   });
   test.afterAll(async () => {
     await served?.close();
   });
 
-  test('the interface runs with the host bridge and signs in against the companion', async ({ page, companion, ceo }) => {
-    await pointAtCompanion(page, companion.url);
+  test('the interface runs with the host bridge and signs in against the companion', async ({ page, ceo }) => {
     await page.goto(served.startUrl);
     await page.waitForURL((u) => u.pathname === '/login');
     const host = await page.evaluate(async () => {

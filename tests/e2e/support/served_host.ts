@@ -2,7 +2,6 @@
 import { spawn, type ChildProcess } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import type { BrowserContext, Page } from '@playwright/test';
 import { buildDir } from './paths';
 
 export interface ServedHost {
@@ -16,9 +15,16 @@ export function servedBinary(): string {
   return path.join(buildDir(), 'src/desktop/kelt-code');
 }
 
-export async function startServedHost(env: NodeJS.ProcessEnv = process.env): Promise<ServedHost> {
+export interface ServedHostOptions {
+  env?: NodeJS.ProcessEnv;
+  /** Handed to `kelt-code --companion-url`, the way a user points the product at a companion. */
+  companionUrl?: string;
+}
+
+export async function startServedHost(opts: ServedHostOptions = {}): Promise<ServedHost> {
   if (!existsSync(servedBinary())) throw new Error(`kelt-code is not built: ${servedBinary()} (set KELT_BUILD_DIR)`);
-  const child = spawn(servedBinary(), ['--serve', '--port', '0'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const args = ['--serve', '--port', '0', ...(opts.companionUrl ? ['--companion-url', opts.companionUrl] : [])];
+  const child = spawn(servedBinary(), args, { env: opts.env ?? process.env, stdio: ['ignore', 'pipe', 'pipe'] });
   const log: string[] = [];
   child.stderr!.on('data', (d) => log.push(String(d)));
   const startUrl = await new Promise<string>((resolve, reject) => {
@@ -49,21 +55,4 @@ async function stopChild(child: ChildProcess): Promise<void> {
   const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
   await exited;
   clearTimeout(timer);
-}
-
-/**
- * Points the interface at a companion by writing its address into the entry page's setting
- * before the interface's script runs (for hosts whose entry page is compiled in). The page is
- * not rewritten in transit: Chromium counts a substituted document as outside the loopback
- * address space and would then refuse its calls to the companion.
- */
-export async function pointAtCompanion(target: Page | BrowserContext, companionUrl: string): Promise<void> {
-  await target.addInitScript((url: string) => {
-    // The document turns "interactive" after parsing and before deferred module scripts run.
-    document.addEventListener('readystatechange', () => {
-      if (document.readyState !== 'interactive') return;
-      const meta = document.querySelector('meta[name="kelt-companion-url"]');
-      if (meta) meta.setAttribute('content', url);
-    });
-  }, companionUrl);
 }
