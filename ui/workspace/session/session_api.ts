@@ -26,7 +26,7 @@ export interface CursorStatus {
 /** Why the active file is shown as a message instead of the editor. */
 export interface FileNotice {
   path: string;
-  kind: 'binary' | 'not-utf8' | 'too-large' | 'unreadable';
+  kind: 'binary' | 'not-utf8' | 'too-large' | 'unreadable' | 'image';
   message: string;
 }
 
@@ -99,6 +99,8 @@ export interface SessionDeps {
   onSaved?(path: string, text: string): void;
   /** apply code: the screen switches to mode "code". */
   onApplyCode?(): void;
+  /** Interface language for the texts the session writes (notices, chat notes, questions); Spanish without it. */
+  language?(): 'es-LA' | 'en-US';
 }
 
 export interface ProjectSession {
