@@ -1,17 +1,219 @@
-import { useLogout } from '../shell/logout';
+// The workspace behind "/app": one project session framed by the bars, panels and dialogs.
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { useLocation } from 'react-router';
+import { basicConnectionCheck } from '../assistant/providers/connection';
+import { isAdminSession, readSession } from '../lib/session';
+import { readKey, STORAGE_KEYS } from '../lib/storage_keys';
+import type { FileNode } from '../lib/types';
 import { useI18n } from '../shell/i18n/I18nProvider';
+import type { EditorHandle } from './editor/editor_api';
+import { createProjectSession } from './session/project_session';
+import { bridgeSessionHost } from './session/session_host';
+import { UnsavedDialog } from './session/UnsavedDialog';
+import { useSessionState } from './session/useSessionState';
+import { createChatNotes } from './screen/chat_notes';
+import { CodeLayout, type EditorEvents } from './screen/CodeLayout';
+import { CommandPalette } from './screen/CommandPalette';
+import { FirstRunWizard } from './screen/FirstRunWizard';
+import { loadLayout, saveLayout } from './screen/layout';
+import { MODES, modeFromState } from './screen/modes';
+import { probeLocalOllama } from './screen/ollama_probe';
+import { REFRESH_MODELS_EVENT, runScan } from './screen/scan';
+import { createScreenStore, initialScreenState, setMode, showBottomTab, useScreen } from './screen/screen_store';
+import { ScreenFrame } from './screen/ScreenFrame';
+import { useWorkspaceShortcuts, type ShortcutHandlers } from './screen/shortcuts';
+import { applyTheme, readStoredTheme } from './screen/themes';
+import { fill, textsFor } from './screen/texts';
+import { createWorkspaceOps, WorkspaceOpsContext } from './screen/workspace_ops';
+import './screen/themes.css';
+import './screen/workspace.css';
 
-/** The workspace behind "/app". */
+const DISK_CHECK_MS = 5000;
+
 export default function WorkspaceScreen() {
-  const logout = useLogout();
-  const { t } = useI18n();
+  const location = useLocation();
+  const { language } = useI18n();
+  const languageRef = useRef(language);
+  languageRef.current = language;
+  const [isCeo] = useState(() => isAdminSession(readSession()));
+
+  const [store] = useState(() =>
+    createScreenStore(
+      initialScreenState({
+        mode: modeFromState(location.state),
+        layout: loadLayout(),
+        theme: readStoredTheme(),
+        wizardOpen: readKey(STORAGE_KEYS.onboardingCompleted) === null,
+      }),
+      saveLayout,
+    ),
+  );
+  const [notes] = useState(createChatNotes);
+  const editorRef = useRef<EditorHandle | null>(null);
+  const [session] = useState(() =>
+    createProjectSession({
+      host: bridgeSessionHost(),
+      editor: () => editorRef.current,
+      postToChat: (note) => notes.add(note),
+      onApplyCode: () => store.update(setMode('code')),
+      language: () => languageRef.current,
+    }),
+  );
+  const [ops] = useState(() => createWorkspaceOps(session, store));
+  const sessionState = useSessionState(session);
+  const theme = useScreen(store, (s) => s.theme);
+  const paletteOpen = useScreen(store, (s) => s.paletteOpen);
+  const wizardOpen = useScreen(store, (s) => s.wizardOpen);
+
+  useEffect(() => applyTheme(theme), [theme]);
+
+  // A later navigation to "/app" with a mode in its state switches to it.
+  useEffect(() => {
+    const asked = (location.state as { mode?: unknown } | null)?.mode;
+    if (MODES.some((mode) => mode === asked)) store.update(setMode(modeFromState(location.state)));
+  }, [location.state, store]);
+
+  const started = useRef(false);
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    void session.startDefaultProject();
+  }, [session]);
+
+  useEffect(() => {
+    let alive = true;
+    const probe = () =>
+      probeLocalOllama().then(
+        (result) => alive && store.set({ ollama: result }),
+        () => alive && store.set({ ollama: { status: 'offline', models: [] } }),
+      );
+    void probe();
+    // Coming back to the window: local models may have started, files may have changed on disk.
+    const onFocus = () => {
+      void probe();
+      void session.checkDisk();
+    };
+    window.addEventListener('focus', onFocus);
+    const timer = window.setInterval(() => {
+      if (document.visibilityState === 'visible') void session.checkDisk();
+    }, DISK_CHECK_MS);
+    return () => {
+      alive = false;
+      window.removeEventListener('focus', onFocus);
+      window.clearInterval(timer);
+    };
+  }, [session, store]);
+
+  const scan = useMemo(
+    () => async () => {
+      if (store.get().scanning) return;
+      store.set({ scanning: true });
+      await runScan({
+        probe: () => probeLocalOllama(),
+        onProbe: (result) => store.set({ ollama: result }),
+        check: basicConnectionCheck,
+        announce: () => window.dispatchEvent(new Event(REFRESH_MODELS_EVENT)),
+      });
+      store.set({ scanning: false });
+    },
+    [store],
+  );
+
+  const editorEvents = useMemo<EditorEvents>(
+    () => ({
+      onReady: (handle) => {
+        editorRef.current = handle;
+        // A new editor is empty: it gets the active file's text again.
+        const active = session.getState().activeFile;
+        if (handle && active) void session.openFile(active);
+      },
+      onDocChange: () => session.markEdited(),
+      onCursorChange: (line, column) => session.setCursor(line, column),
+    }),
+    [session],
+  );
+
+  const handlers = useMemo<ShortcutHandlers>(
+    () => ({
+      togglePalette: () => store.set({ paletteOpen: !store.get().paletteOpen }),
+      editSelection: () => {
+        if (session.getState().activeFile) store.set({ editBoxOpen: true });
+      },
+      openTab: (index) => {
+        const tab = session.getState().tabs[index];
+        if (tab) void session.openFile(tab.path);
+      },
+      attachSelection: () => {
+        const selection = session.selectionForChat();
+        if (!selection) return;
+        const note = fill(textsFor(languageRef.current).attached, { fileName: selection.fileName });
+        notes.attach(selection, { role: 'system', text: note });
+      },
+      save: () => void session.save(),
+      acceptReview: () => void session.acceptReview(),
+      rejectReview: () => session.rejectReview(),
+    }),
+    [notes, session, store],
+  );
+  useWorkspaceShortcuts(handlers, () => {
+    const s = session.getState();
+    return {
+      hasOpenFile: s.activeFile !== null,
+      tabCount: s.tabs.length,
+      reviewPending: s.review?.active === true,
+      editBoxOpen: store.get().editBoxOpen,
+    };
+  });
+
+  const paletteActions = useMemo(
+    () => ({
+      toCodeMode: () => store.update(setMode('code')),
+      toAiMode: () => store.update(setMode('ai')),
+      openTerminal: () => store.update(showBottomTab('terminal')),
+      openGitPanel: () => store.update(showBottomTab('git')),
+      reindex: () => {
+        const path = session.getState().projectPath;
+        if (path) void session.openProject(path, true);
+      },
+      openRootEntry: (node: FileNode) => {
+        if (node.is_dir) session.toggleFolder(node.path);
+        else void session.openFile(node.path);
+        store.update(setMode('code'));
+      },
+    }),
+    [session, store],
+  );
+
   return (
-    <div className="kelt-placeholder" data-testid="workspace">
-      <h1>KELT DUZE</h1>
-      <p>Espacio de trabajo</p>
-      <button type="button" onClick={logout}>
-        {t('nav.logout')}
-      </button>
-    </div>
+    <WorkspaceOpsContext.Provider value={ops}>
+      <ScreenFrame
+        store={store}
+        session={session}
+        sessionState={sessionState}
+        notes={notes}
+        isCeo={isCeo}
+        onScan={scan}
+        renderCode={(visible, narrow) => (
+          <CodeLayout
+            store={store}
+            session={session}
+            state={sessionState}
+            notes={notes}
+            narrow={narrow}
+            visible={visible}
+            editorEvents={editorEvents}
+          />
+        )}
+      >
+        <CommandPalette
+          open={paletteOpen}
+          onClose={() => store.set({ paletteOpen: false })}
+          rootEntries={sessionState.tree}
+          actions={paletteActions}
+        />
+        {sessionState.unsavedPrompt && <UnsavedDialog session={session} />}
+        {wizardOpen && <FirstRunWizard onDone={() => store.set({ wizardOpen: false })} />}
+      </ScreenFrame>
+    </WorkspaceOpsContext.Provider>
   );
 }

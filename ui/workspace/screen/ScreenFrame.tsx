@@ -1,0 +1,84 @@
+// The screen's frame: header (top bar or compact header), the mode's page, the status bar or the
+// bottom navigation, the narrow explorer drawer and the screen's own dialogs.
+import { useState, type ReactNode } from 'react';
+import { useI18n } from '../../shell/i18n/I18nProvider';
+import { Explorer } from '../session/Explorer';
+import type { ProjectSession, SessionState } from '../session/session_api';
+import { BottomNav } from './BottomNav';
+import type { ChatNotes } from './chat_notes';
+import { ChatPage } from './ChatPage';
+import DocsGuide from './DocsGuide';
+import { EditSelectionNotice } from './EditSelectionNotice';
+import { LaterDialog } from './LaterDialog';
+import { LATER_MODE_NAMES } from './modes';
+import { NarrowHeader } from './NarrowHeader';
+import { Placeholder } from './Placeholder';
+import { useScreen, type LaterTopic, type ScreenStore } from './screen_store';
+import { StatusBar } from './StatusBar';
+import { useTexts } from './texts';
+import { TopBar } from './TopBar';
+import { NARROW_QUERY, useMediaQuery } from './useMediaQuery';
+
+interface ScreenFrameProps {
+  store: ScreenStore;
+  session: ProjectSession;
+  sessionState: SessionState;
+  notes: ChatNotes;
+  isCeo: boolean;
+  onScan(): void;
+  /** The code layout; `visible` false keeps it mounted but hidden. */
+  renderCode(visible: boolean, narrow: boolean): ReactNode;
+  children?: ReactNode;
+}
+
+export function ScreenFrame({ store, session, sessionState, notes, isCeo, onScan, renderCode, children }: ScreenFrameProps) {
+  const { language } = useI18n();
+  const text = useTexts();
+  const narrow = useMediaQuery(NARROW_QUERY);
+  const mode = useScreen(store, (s) => s.mode);
+  const drawerOpen = useScreen(store, (s) => s.drawerOpen);
+  const editBoxOpen = useScreen(store, (s) => s.editBoxOpen);
+  const laterDialog = useScreen(store, (s) => s.laterDialog);
+  // The code layout mounts on its first visit and then stays, so the editor keeps its state.
+  const [codeVisited, setCodeVisited] = useState(mode === 'code');
+  if (mode === 'code' && !codeVisited) setCodeVisited(true);
+
+  const laterTitles: Record<LaterTopic, string> = {
+    mcp: text.laterMcp,
+    analytics: text.laterAnalytics,
+    settings: text.laterSettings,
+  };
+  const laterName = LATER_MODE_NAMES[mode];
+
+  return (
+    <div className={`kw-root${narrow ? ' kw-narrow' : ''}`} data-testid="workspace" data-mode={mode}>
+      {narrow ? <NarrowHeader store={store} isCeo={isCeo} onScan={onScan} /> : <TopBar store={store} isCeo={isCeo} onScan={onScan} />}
+      <main className="kw-main">
+        {mode === 'ai' && <ChatPage session={session} notes={notes} narrow={narrow} />}
+        {mode === 'docs' && (
+          <div className="kw-page">
+            <DocsGuide />
+          </div>
+        )}
+        {laterName && <Placeholder name={laterName[language]} />}
+        {codeVisited && renderCode(mode === 'code', narrow)}
+      </main>
+      {narrow ? (
+        <BottomNav store={store} isCeo={isCeo} />
+      ) : (
+        <StatusBar store={store} session={session} cursor={sessionState.cursor} />
+      )}
+      {narrow && drawerOpen && (
+        <>
+          <div className="kw-drawer-overlay" data-testid="drawer-overlay" onClick={() => store.set({ drawerOpen: false })} />
+          <aside className="kw-drawer">
+            <Explorer session={session} />
+          </aside>
+        </>
+      )}
+      {editBoxOpen && <EditSelectionNotice onClose={() => store.set({ editBoxOpen: false })} />}
+      {laterDialog && <LaterDialog title={laterTitles[laterDialog]} onClose={() => store.set({ laterDialog: null })} />}
+      {children}
+    </div>
+  );
+}

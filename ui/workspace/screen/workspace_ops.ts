@@ -1,0 +1,40 @@
+// The workspace operations the chat and the agent call; children reach them through the context.
+import { createContext, useContext } from 'react';
+import type { ProjectSession } from '../session/session_api';
+import { lastHtmlBlock } from './preview';
+import { showPreviewHtml, type ScreenStore } from './screen_store';
+
+export interface WorkspaceOps {
+  /** Shows the last HTML block of the text in the preview pane; false when it has none. */
+  previewHtml(text: string): boolean;
+  openProject(path: string, quiet?: boolean): Promise<void>;
+  openFile(path: string): Promise<void>;
+  proposeReview(path: string, originalCode: string, newCode: string): Promise<void>;
+  applyCode(text: string): void;
+  /** The status bar's "⚡ RAG: " text; empty hides it. */
+  setRagStatus(text: string): void;
+}
+
+export function createWorkspaceOps(session: ProjectSession, store: ScreenStore): WorkspaceOps {
+  return {
+    previewHtml(text) {
+      const html = lastHtmlBlock(text);
+      if (html === null) return false;
+      store.update(showPreviewHtml(html));
+      return true;
+    },
+    openProject: (path, quiet = false) => session.openProject(path, quiet),
+    openFile: (path) => session.openFile(path),
+    proposeReview: (path, originalCode, newCode) => session.proposeReview(path, originalCode, newCode),
+    applyCode: (text) => session.applyCode(text),
+    setRagStatus: (text) => store.set({ ragStatus: text }),
+  };
+}
+
+export const WorkspaceOpsContext = createContext<WorkspaceOps | null>(null);
+
+export function useWorkspaceOps(): WorkspaceOps {
+  const ops = useContext(WorkspaceOpsContext);
+  if (!ops) throw new Error('useWorkspaceOps outside the workspace');
+  return ops;
+}
