@@ -3,8 +3,9 @@ import { readJson } from './http';
 import { providerStore } from './store';
 
 /** GET {base}/api/tags → the model names; throws on a network error or a failure status. */
-export async function fetchOllamaModelNames(baseUrl: string): Promise<string[]> {
-  const res = await fetch(`${baseUrl}/api/tags`);
+export async function fetchOllamaModelNames(baseUrl: string, signal?: AbortSignal): Promise<string[]> {
+  const url = `${baseUrl}/api/tags`;
+  const res = await (signal ? fetch(url, { signal }) : fetch(url));
   if (!res.ok) throw new Error(`HTTP error ${res.status}`);
   const body = (await readJson(res)) as { models?: { name?: unknown }[] } | null;
   return (Array.isArray(body?.models) ? body.models : [])
