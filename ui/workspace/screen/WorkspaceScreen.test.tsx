@@ -1,4 +1,4 @@
-import { render, screen } from '@testing-library/react';
+import { fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createMemoryRouter, RouterProvider } from 'react-router';
 import { STORAGE_KEYS } from '../../lib/storage_keys';
@@ -9,7 +9,8 @@ vi.mock('../session/session_host', async () => {
   const { fakeHost, fileNode } = await import('../session/test_doubles');
   const { DEFAULT_PROJECT_FOLDER } = await import('../session/project_session');
   const project = `/home/ana/${DEFAULT_PROJECT_FOLDER}`;
-  return { bridgeSessionHost: () => fakeHost({ trees: { [project]: [fileNode(`${project}/main.ts`)] } }) };
+  const file = `${project}/main.ts`;
+  return { bridgeSessionHost: () => fakeHost({ trees: { [project]: [fileNode(file)] }, files: { [file]: 'export {};' } }) };
 });
 vi.mock('./ollama_probe', () => ({
   probeLocalOllama: async () => ({ status: 'offline', models: [] }),
@@ -27,6 +28,9 @@ function renderScreen(state?: unknown) {
 }
 
 beforeEach(() => {
+  // jsdom has no layout; the palette's list measures itself and scrolls its selection into view.
+  vi.stubGlobal('ResizeObserver', class { observe() {} unobserve() {} disconnect() {} });
+  Element.prototype.scrollIntoView ??= () => {};
   localStorage.setItem(STORAGE_KEYS.onboardingCompleted, 'true');
 });
 
@@ -110,5 +114,21 @@ describe('workspace screen', () => {
     renderScreen({ mode: 'code' });
     expect(await screen.findByTestId('status-cursor')).toHaveTextContent('Ln 1, Col 1');
     expect(screen.getByTestId('status-lang')).toHaveTextContent('TSX ▲');
+  });
+
+  it('Ctrl+K opens the palette without a file and the edit notice with one; Escape closes the notice', async () => {
+    renderScreen({ mode: 'code' });
+    const entry = await screen.findByText('main.ts');
+    fireEvent.keyDown(window, { key: 'k', ctrlKey: true });
+    expect(screen.getByTestId('palette-backdrop')).toBeInTheDocument();
+    expect(screen.queryByText('⚡ EDITAR SELECCIÓN (Cmd + K)')).toBeNull();
+    fireEvent.keyDown(window, { key: 'k', ctrlKey: true });
+    expect(screen.queryByTestId('palette-backdrop')).toBeNull();
+    fireEvent.click(entry);
+    await screen.findByRole('tab', { name: /main\.ts/ });
+    fireEvent.keyDown(window, { key: 'k', ctrlKey: true });
+    expect(await screen.findByText('⚡ EDITAR SELECCIÓN (Cmd + K)')).toBeInTheDocument();
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.queryByText('⚡ EDITAR SELECCIÓN (Cmd + K)')).toBeNull();
   });
 });
