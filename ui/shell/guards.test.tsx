@@ -43,12 +43,12 @@ describe('routes', () => {
     await waitFor(() => expect(router.state.location.pathname).toBe('/register'));
   });
 
-  it('the workspace placeholder logs out from both stores', async () => {
+  it('the workspace\'s logout button clears both stores', async () => {
     localStorage.setItem('kelt_token', 'a');
     localStorage.setItem('kelt_role', 'USER');
     sessionStorage.setItem('kelt_token', 'b');
     const { router } = renderRoutes(['/app']);
-    const button = await screen.findByRole('button', { name: 'Cerrar Sesión' });
+    const button = await screen.findByTitle('Cerrar sesión', {}, { timeout: 5000 });
     act(() => button.click());
     await waitFor(() => expect(router.state.location.pathname).toBe('/login'));
     expect([localStorage.getItem('kelt_token'), localStorage.getItem('kelt_role'), sessionStorage.getItem('kelt_token')])

@@ -67,6 +67,15 @@ export default function WorkspaceScreen() {
 
   useEffect(() => applyTheme(theme), [theme]);
 
+  // Scripts in the page (automation, the browser suites, later extensions) reach the same operations
+  // the chat uses. Nothing gained: any script of this origin can already call the host directly.
+  useEffect(() => {
+    Object.defineProperty(window, '__KELT_WORKSPACE__', { value: ops, configurable: true });
+    return () => {
+      delete (window as { __KELT_WORKSPACE__?: unknown }).__KELT_WORKSPACE__;
+    };
+  }, [ops]);
+
   // A later navigation to "/app" with a mode in its state switches to it.
   useEffect(() => {
     const asked = (location.state as { mode?: unknown } | null)?.mode;

@@ -79,6 +79,7 @@ export const LISTED_STORAGE_KEYS = [
   'kelt_onboarding_completed',
   'kelt_models_path',
   'kelt_mcp_servers',
+  'kelt_layout',
 ];
 
 /** Keys of both web stores, for checking that nothing unlisted was written. */

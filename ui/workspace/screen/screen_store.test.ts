@@ -8,6 +8,7 @@ import {
   openPreview,
   setMode,
   showBottomTab,
+  showPreviewHtml,
   toggleBottom,
   type ScreenState,
 } from './screen_store';
@@ -48,6 +49,11 @@ describe('screen store', () => {
   it('closing the preview keeps its address', () => {
     const opened = openPreview(start());
     expect(closePreview(opened).preview).toEqual({ ...opened.preview, open: false });
+  });
+
+  it('generated HTML opens the pane in the code layout', () => {
+    const shown = showPreviewHtml('<p>hola</p>')(start());
+    expect([shown.mode, shown.preview.open, shown.preview.html]).toEqual(['code', true, '<p>hola</p>']);
   });
 
   it.each(['terminal', 'git'] as const)('showing the %s tab opens the hidden panel in code mode', (tab) => {

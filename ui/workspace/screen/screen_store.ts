@@ -75,8 +75,10 @@ export const openPreview = (s: ScreenState): ScreenState =>
 
 export const closePreview = (s: ScreenState): ScreenState => ({ ...s, preview: { ...s.preview, open: false } });
 
+// The pane lives in the code layout, so showing generated HTML brings that layout up.
 export const showPreviewHtml = (html: string) => (s: ScreenState): ScreenState => ({
   ...s,
+  mode: 'code',
   preview: { ...s.preview, open: true, html },
 });
 

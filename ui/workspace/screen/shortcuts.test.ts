@@ -1,6 +1,7 @@
 import { renderHook } from '@testing-library/react';
 import {
   isTextField,
+  takesEnter,
   shortcutFor,
   useWorkspaceShortcuts,
   type ShortcutAction,
@@ -10,7 +11,7 @@ import {
 } from './shortcuts';
 
 const CTX: ShortcutContext = { hasOpenFile: true, tabCount: 3, reviewPending: false, editBoxOpen: false };
-const NONE = { ctrlKey: false, metaKey: false, shiftKey: false, altKey: false, targetIsTextField: false };
+const NONE = { ctrlKey: false, metaKey: false, shiftKey: false, altKey: false, targetTakesEnter: false };
 
 function k(key: string, mods: Partial<Omit<ShortcutKey, 'key'>> = {}): ShortcutKey {
   return { ...NONE, key, ...mods };
@@ -23,7 +24,7 @@ describe('shortcutFor', () => {
     ['ctrl+P', k('p', ctrl), {}, { kind: 'togglePalette' }],
     ['cmd+P upper case', k('P', cmd), {}, { kind: 'togglePalette' }],
     ['ctrl+K with a file', k('k', ctrl), {}, { kind: 'editSelection' }],
-    ['ctrl+K in the editor', k('k', { ...ctrl, targetIsTextField: true }), {}, { kind: 'editSelection' }],
+    ['ctrl+K in the editor', k('k', { ...ctrl, targetTakesEnter: true }), {}, { kind: 'editSelection' }],
     ['ctrl+K without a file', k('k', ctrl), { hasOpenFile: false }, { kind: 'togglePalette' }],
     ['ctrl+1', k('1', ctrl), {}, { kind: 'openTab', index: 0 }],
     ['cmd+3 of three', k('3', cmd), {}, { kind: 'openTab', index: 2 }],
@@ -37,7 +38,7 @@ describe('shortcutFor', () => {
     ['ctrl+A alone is select-all', k('a', ctrl), {}, null],
     ['ctrl+shift+P', k('P', { ...ctrl, shiftKey: true }), {}, null],
     ['ctrl+alt+P', k('p', { ...ctrl, altKey: true }), {}, null],
-    ['ctrl+S with a file', k('s', { ...ctrl, targetIsTextField: true }), {}, { kind: 'save' }],
+    ['ctrl+S with a file', k('s', { ...ctrl, targetTakesEnter: true }), {}, { kind: 'save' }],
     ['ctrl+S without a file', k('s', ctrl), { hasOpenFile: false }, { kind: 'suppress' }],
     ['plain P', k('p'), {}, null],
     ['plain 1', k('1'), {}, null],
@@ -45,8 +46,8 @@ describe('shortcutFor', () => {
     ['Escape on a pending review', k('Escape'), { reviewPending: true }, { kind: 'rejectReview' }],
     ['Enter without a review', k('Enter'), {}, null],
     ['Escape without a review', k('Escape'), {}, null],
-    ['Enter in a text field', k('Enter', { targetIsTextField: true }), { reviewPending: true }, null],
-    ['Escape in a text field', k('Escape', { targetIsTextField: true }), { reviewPending: true }, null],
+    ['Enter in a text field', k('Enter', { targetTakesEnter: true }), { reviewPending: true }, null],
+    ['Escape in a text field', k('Escape', { targetTakesEnter: true }), { reviewPending: true }, null],
     ['Enter with the edit box open', k('Enter'), { reviewPending: true, editBoxOpen: true }, null],
     ['Escape with the edit box open', k('Escape'), { reviewPending: true, editBoxOpen: true }, null],
     ['shift+Enter on a review', k('Enter', { shiftKey: true }), { reviewPending: true }, null],
@@ -73,6 +74,19 @@ describe('isTextField', () => {
     ['', '#missing', false],
   ])('%s', (html, selector, expected) => {
     expect(isTextField(inBody(html, selector))).toBe(expected);
+  });
+});
+
+describe('takesEnter', () => {
+  it.each([
+    ['<button id="x">❌ Rechazar</button>', true],
+    ['<a id="x" href="#">a</a>', true],
+    ['<div role="treeitem"><span id="x">f.ts</span></div>', true],
+    ['<input id="x">', true],
+    ['<div id="x" data-testid="status-bar"></div>', false],
+  ])('%s', (html, expected) => {
+    document.body.innerHTML = html;
+    expect(takesEnter(document.querySelector('#x'))).toBe(expected);
   });
 });
 

@@ -38,7 +38,7 @@ export interface ShortcutKey {
   metaKey: boolean;
   shiftKey: boolean;
   altKey: boolean;
-  targetIsTextField: boolean;
+  targetTakesEnter: boolean;
 }
 
 const TEXT_FIELD = 'input, textarea, select, [contenteditable]:not([contenteditable="false"])';
@@ -46,6 +46,14 @@ const TEXT_FIELD = 'input, textarea, select, [contenteditable]:not([contentedita
 /** True for an element where typing goes into text, the code editor's contenteditable included. */
 export function isTextField(el: Element | null): boolean {
   return !!el && typeof el.closest === 'function' && el.closest(TEXT_FIELD) !== null;
+}
+
+// Controls that act on Enter themselves: Enter on the focused "❌ Rechazar" must reject, not accept.
+const OWN_ENTER = 'button, a[href], summary, [role="button"], [role="tab"], [role="treeitem"], [role="option"], [role="menuitem"]';
+
+/** True where Enter and Escape already mean something: text fields and focused controls. */
+export function takesEnter(el: Element | null): boolean {
+  return isTextField(el) || (!!el && typeof el.closest === 'function' && el.closest(OWN_ENTER) !== null);
 }
 
 function digitOf(key: string, code?: string): number | null {
@@ -69,7 +77,7 @@ export function shortcutFor(e: ShortcutKey, ctx: ShortcutContext): ShortcutActio
   }
 
   const plain = !mod && !e.altKey && !e.shiftKey;
-  if (plain && ctx.reviewPending && !ctx.editBoxOpen && !e.targetIsTextField) {
+  if (plain && ctx.reviewPending && !ctx.editBoxOpen && !e.targetTakesEnter) {
     if (e.key === 'Enter') return { kind: 'acceptReview' };
     if (e.key === 'Escape') return { kind: 'rejectReview' };
   }
@@ -107,7 +115,7 @@ export function useWorkspaceShortcuts(handlers: ShortcutHandlers, context: () =>
           metaKey: e.metaKey,
           shiftKey: e.shiftKey,
           altKey: e.altKey,
-          targetIsTextField: isTextField(target),
+          targetTakesEnter: takesEnter(target),
         },
         contextRef.current(),
       );

@@ -1,12 +1,11 @@
 // The workspace operations the chat and the agent call; children reach them through the context.
 import { createContext, useContext } from 'react';
 import type { ProjectSession } from '../session/session_api';
-import { lastHtmlBlock } from './preview';
 import { showPreviewHtml, type ScreenStore } from './screen_store';
 
 export interface WorkspaceOps {
-  /** Shows the last HTML block of the text in the preview pane; false when it has none. */
-  previewHtml(text: string): boolean;
+  /** Shows the HTML text in the preview pane, in a frame isolated from the interface. */
+  previewHtml(html: string): void;
   openProject(path: string, quiet?: boolean): Promise<void>;
   openFile(path: string): Promise<void>;
   proposeReview(path: string, originalCode: string, newCode: string): Promise<void>;
@@ -17,12 +16,7 @@ export interface WorkspaceOps {
 
 export function createWorkspaceOps(session: ProjectSession, store: ScreenStore): WorkspaceOps {
   return {
-    previewHtml(text) {
-      const html = lastHtmlBlock(text);
-      if (html === null) return false;
-      store.update(showPreviewHtml(html));
-      return true;
-    },
+    previewHtml: (html) => store.update(showPreviewHtml(html)),
     openProject: (path, quiet = false) => session.openProject(path, quiet),
     openFile: (path) => session.openFile(path),
     proposeReview: (path, originalCode, newCode) => session.proposeReview(path, originalCode, newCode),

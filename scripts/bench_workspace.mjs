@@ -1,0 +1,115 @@
+// Driven by scripts/bench-workspace.sh: prints each figure beside its budget.
+import { spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+
+const [binary] = process.argv.slice(2);
+const require = createRequire(path.resolve('ui/package.json'));
+const { chromium } = require('playwright-core');
+
+const home = mkdtempSync(path.join(os.tmpdir(), 'kelt-bench-ws-'));
+const big = path.join(home, 'big');
+// 5,000 files: 10 top folders × 10 subfolders × 50 files.
+for (let a = 0; a < 10; a++)
+  for (let b = 0; b < 10; b++) {
+    const dir = path.join(big, `pkg${a}`, `mod${b}`);
+    mkdirSync(dir, { recursive: true });
+    for (let c = 0; c < 50; c++) writeFileSync(path.join(dir, `file${c}.ts`), `export const v${c} = ${c};\n`);
+  }
+const longFile = path.join(big, 'long.ts');
+writeFileSync(
+  longFile,
+  Array.from({ length: 10000 }, (_, i) => `export function f${i}(x: number): number { return x * ${i} + ${i % 7}; }`).join('\n') + '\n',
+);
+mkdirSync(path.join(home, 'QuillfenCode'));
+
+const app = spawn(binary, ['--serve', '--port', '0'], { env: { ...process.env, HOME: home }, stdio: ['ignore', 'pipe', 'inherit'] });
+const startUrl = await new Promise((resolve, reject) => {
+  let out = '';
+  app.stdout.on('data', (d) => {
+    out += d;
+    const m = /http:\/\/127\.0\.0\.1:\d+\S*/.exec(out);
+    if (m) resolve(m[0]);
+  });
+  app.on('exit', () => reject(new Error('kelt-code --serve ended')));
+});
+
+const browser = await chromium.launch({
+  executablePath: process.env.KELT_CHROMIUM ?? '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-dev-shm-usage'],
+});
+const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+await page.addInitScript(() => {
+  localStorage.setItem('kelt_token', 'bench');
+  localStorage.setItem('kelt_onboarding_completed', 'true');
+});
+await page.goto(startUrl);
+await page.goto(new URL('/app', startUrl).href);
+await page.waitForFunction(() => window.__KELT_WORKSPACE__);
+await page.getByRole('button', { name: /Desarrollo/ }).click();
+await page.getByRole('button', { name: /^\s*Workspace/ }).click();
+await page.waitForSelector('.cm-content');
+
+// Resolves after the frame that shows the change has been painted.
+const afterPaint = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const pct = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor((xs.length * p) / 100))];
+
+const explorer = [];
+for (let i = 0; i < 5; i++) {
+  explorer.push(
+    await page.evaluate(async ({ folder, afterPaint }) => {
+      const settle = eval(afterPaint);
+      const t0 = performance.now();
+      await window.__KELT_WORKSPACE__.openProject(folder, true);
+      while (!document.querySelector(`[role="treeitem"][data-path="${folder}/pkg9"]`)) await settle();
+      await settle();
+      return performance.now() - t0;
+    }, { folder: big, afterPaint: afterPaint.toString() }),
+  );
+}
+
+const opening = [];
+for (let i = 0; i < 5; i++) {
+  await page.evaluate((f) => window.__KELT_WORKSPACE__.openFile(f), path.join(big, 'pkg0/mod0/file0.ts'));
+  opening.push(
+    await page.evaluate(async ({ file, afterPaint }) => {
+      const settle = eval(afterPaint);
+      const t0 = performance.now();
+      await window.__KELT_WORKSPACE__.openFile(file);
+      while (!document.querySelector('.cm-content')?.textContent?.includes('export function f0(')) await settle();
+      await settle();
+      return performance.now() - t0;
+    }, { file: longFile, afterPaint: afterPaint.toString() }),
+  );
+}
+
+// Key press → paint: from the key event's time stamp to the end of the frame that shows it.
+await page.locator('.cm-content').click();
+await page.keyboard.press('Control+Home');
+await page.keyboard.press('End');
+await page.evaluate(() => {
+  window.__keyLatency = [];
+  document.addEventListener('keydown', (e) => {
+    const t = e.timeStamp;
+    requestAnimationFrame(() => setTimeout(() => window.__keyLatency.push(performance.now() - t), 0));
+  }, true);
+});
+for (let i = 0; i < 200; i++) await page.keyboard.type(i % 20 === 19 ? ' ' : 'x', { delay: 15 });
+await page.waitForTimeout(200);
+const keys = await page.evaluate(() => window.__keyLatency);
+
+const line = (what, value, budget) =>
+  console.log(`${what.padEnd(46)} ${value.toFixed(1).padStart(8)} ms   budget < ${budget} ms  ${value < budget ? 'ok' : 'OVER'}`);
+line('folder chosen → explorer drawn (median of 5)', median(explorer), 300);
+line('10,000-line file → editor painted (median of 5)', median(opening), 150);
+line(`typing: key → paint p50 (${keys.length} keys)`, pct(keys, 50), 16);
+line(`typing: key → paint p99 (${keys.length} keys)`, pct(keys, 99), 16);
+
+await browser.close();
+app.kill();
+rmSync(home, { recursive: true, force: true });

@@ -1,0 +1,108 @@
+// The workspace against the real host: a temporary home whose default project holds a few files,
+// `kelt-code --serve` started with that home and pointed at the suite's companion, and a signed-in
+// page.
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { expect, type Page } from '@playwright/test';
+import type { Companion } from './companion';
+import { startServedHost, type ServedHost } from './served_host';
+
+export const PROJECT_FILES: Record<string, string> = {
+  'src/App.tsx': 'export function App() {\n  return <h1>Hola</h1>;\n}\n',
+  'src/util.ts': 'export const suma = (a: number, b: number) => a + b;\n',
+  'src/styles.css': 'body { margin: 0; }\n',
+  'docs/guía.md': '# Guía\n\nAcentos: ñandú, corazón — 日本語\n',
+  'deep/inner/target.py': 'print("deep")\n',
+  'README.md': '# Demo\n',
+};
+
+export interface Workspace {
+  home: string;
+  project: string;
+  served: ServedHost;
+  /** The host's session cookie: its printed secret is good for one trade only, so pages share this. */
+  cookie: { name: string; value: string };
+  file(relative: string): string;
+  close(): Promise<void>;
+}
+
+export async function startWorkspaceHost(companion: Companion): Promise<Workspace> {
+  const home = mkdtempSync(path.join(os.tmpdir(), 'kelt-e2e-home-'));
+  const project = path.join(home, 'QuillfenCode');
+  for (const [relative, text] of Object.entries(PROJECT_FILES)) {
+    const full = path.join(project, relative);
+    mkdirSync(path.dirname(full), { recursive: true });
+    writeFileSync(full, text);
+  }
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_DATA_HOME: path.join(home, '.local/share'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+  };
+  const served = await startServedHost({ env, companionUrl: companion.url });
+  const traded = await fetch(served.startUrl, { redirect: 'manual' });
+  const [name, value] = (traded.headers.get('set-cookie') ?? '').split(';')[0].split('=');
+  if (!name || !value) throw new Error(`kelt-code --serve gave no session cookie (HTTP ${traded.status})`);
+  return {
+    home,
+    project,
+    served,
+    cookie: { name, value },
+    file: (relative) => path.join(project, relative),
+    close: async () => {
+      await served.close();
+      rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
+
+/** A session token from the companion, as the login screen would store it. */
+export async function tokenFor(companion: Companion, email: string, password: string): Promise<string> {
+  const res = await fetch(`${companion.url}/api/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ email, password }),
+  });
+  const body = (await res.json()) as { token?: string };
+  if (!res.ok || !body.token) throw new Error(`login failed: ${res.status}`);
+  return body.token;
+}
+
+/** Opens the workspace already signed in; the first-run wizard is done unless `wizard` is set. */
+export async function openSignedIn(page: Page, ws: Workspace, token: string, opts: { wizard?: boolean } = {}) {
+  await page.addInitScript(
+    ({ token, wizard }) => {
+      localStorage.setItem('kelt_token', token);
+      localStorage.setItem('kelt_role', 'USER');
+      if (!wizard) localStorage.setItem('kelt_onboarding_completed', 'true');
+    },
+    { token, wizard: opts.wizard ?? false },
+  );
+  await page.context().addCookies([{ ...ws.cookie, url: ws.served.origin }]);
+  await page.goto(new URL('/app', ws.served.origin).href);
+  await expect(page.getByTestId('workspace')).toBeVisible();
+  await expect(explorerRow(page, ws.project)).toBeVisible(); // the default project is open
+}
+
+export function explorerRow(page: Page, fullPath: string) {
+  return page.locator(`[role="treeitem"][data-path="${fullPath}"]`);
+}
+
+export function tab(page: Page, fullPath: string) {
+  return page.locator(`[role="tab"][data-path="${fullPath}"]`);
+}
+
+/** The editor's tabs (the bottom panel has tabs of its own). */
+export function editorTabs(page: Page) {
+  return page.locator('[role="tab"][data-path]');
+}
+
+/** Types at the end of the editor's document. */
+export async function typeInEditor(page: Page, text: string): Promise<void> {
+  await page.locator('.cm-content').click();
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type(text);
+}
