@@ -32,7 +32,7 @@ describe('Editor', () => {
     expect(onReady).toHaveBeenLastCalledWith(null);
   });
 
-  it('follows the vim switch without losing the text', () => {
+  it('follows the vim switch without losing the text', async () => {
     const onReady = vi.fn();
     const { container, rerender } = render(<Editor vimEnabled={false} onReady={onReady} />);
     const handle: EditorHandle = onReady.mock.calls[0][0];
@@ -40,7 +40,7 @@ describe('Editor', () => {
 
     rerender(<Editor vimEnabled onReady={onReady} />);
 
-    expect(container.querySelector('.cm-vimCursorLayer')).not.toBeNull();
+    await vi.waitFor(() => expect(container.querySelector('.cm-vimCursorLayer')).not.toBeNull());
     expect(handle.getContent()).toBe('kept');
   });
 });

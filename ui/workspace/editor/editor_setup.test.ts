@@ -1,9 +1,12 @@
+import { vi } from 'vitest';
 import { EditorSelection } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
 import { undo, undoDepth } from '@codemirror/commands';
 import { language } from '@codemirror/language';
 import { getChunks, getOriginalDoc } from '@codemirror/merge';
 import { createEditor, INITIAL_TEXT, type EditorController } from './editor_setup';
+import { loadLanguage } from './language_support';
+import { loadVim } from './vim_loader';
 
 let controller: EditorController | null = null;
 
@@ -69,11 +72,21 @@ describe('loading text', () => {
     expect(events.onCursorChange).toHaveBeenLastCalledWith(1, 1);
   });
 
-  it('keeps the chosen language across loads', () => {
+  it('keeps the chosen language across loads', async () => {
     const { handle, view } = setup();
     handle.setLanguage('python');
+    await vi.waitFor(() => expect(view.state.facet(language)?.name).toBe('python'));
     handle.setContent('x = 1');
     expect(view.state.facet(language)?.name).toBe('python');
+  });
+
+  it('a grammar that arrives after another language was chosen is dropped', async () => {
+    const { handle, view } = setup();
+    handle.setLanguage('rust');
+    handle.setLanguage('jsx');
+    await loadLanguage('rust');
+    await new Promise((r) => setTimeout(r, 0));
+    expect(view.state.facet(language)?.name).toBe('javascript');
   });
 });
 
@@ -221,14 +234,23 @@ describe('review', () => {
 });
 
 describe('swapping slots keeps the document, cursor and undo', () => {
-  it('toggling vim on and off', () => {
+  it('switching vim off before its bindings arrive leaves them off', async () => {
+    const { view, controller } = setup();
+    controller.setVim(true);
+    controller.setVim(false);
+    await loadVim();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(view.dom.querySelector('.cm-vimCursorLayer')).toBeNull();
+  });
+
+  it('toggling vim on and off', async () => {
     const { handle, view, controller } = setup();
     handle.setContent('abc');
     putCursor(view, 3);
     typeText(view, 'd');
 
     controller.setVim(true);
-    expect(view.dom.querySelector('.cm-vimCursorLayer')).not.toBeNull();
+    await vi.waitFor(() => expect(view.dom.querySelector('.cm-vimCursorLayer')).not.toBeNull());
     controller.setVim(false);
 
     expect(view.dom.querySelector('.cm-vimCursorLayer')).toBeNull();
@@ -238,15 +260,16 @@ describe('swapping slots keeps the document, cursor and undo', () => {
     expect(handle.getContent()).toBe('abc');
   });
 
-  it('vim keys work while it is on', () => {
+  it('vim keys work while it is on', async () => {
     const { handle, view } = setup(true);
+    await vi.waitFor(() => expect(view.dom.querySelector('.cm-vimCursorLayer')).not.toBeNull());
     handle.setContent('abc');
     putCursor(view, 0);
     press(view, 'x', 88);
     expect(handle.getContent()).toBe('bc');
   });
 
-  it('changing the language', () => {
+  it('changing the language', async () => {
     const { handle, view } = setup();
     handle.setContent('x = 1');
     putCursor(view, 5);
@@ -254,7 +277,7 @@ describe('swapping slots keeps the document, cursor and undo', () => {
 
     handle.setLanguage('python');
 
-    expect(view.state.facet(language)?.name).toBe('python');
+    await vi.waitFor(() => expect(view.state.facet(language)?.name).toBe('python'));
     expect(handle.getContent()).toBe('x = 10');
     expect(view.state.selection.main.head).toBe(6);
     expect(undoDepth(view.state)).toBe(1);

@@ -22,10 +22,10 @@ import {
   completionKeymap,
 } from '@codemirror/autocomplete';
 import { highlightSelectionMatches, searchKeymap } from '@codemirror/search';
-import { vim } from '@replit/codemirror-vim';
 import type { EditorHandle, EditorLanguage, EditorProps } from './editor_api';
 import { START_LANGUAGE } from './languages';
-import { languageExtension } from './language_support';
+import { loadedLanguage, loadLanguage } from './language_support';
+import { loadVim } from './vim_loader';
 import { editorLook } from './editor_look';
 import { ghostSuggestion, setGhost, shownGhost } from './ghost_suggestion';
 import { reviewExtension } from './review_view';
@@ -135,13 +135,26 @@ export function createEditor(parent: HTMLElement, options: EditorOptions): Edito
     state: EditorState.create({
       doc: INITIAL_TEXT,
       extensions: build({
-        vim: vimOn ? vim() : [],
+        vim: [],
         ghost: ghostSuggestion(onAccept),
-        language: languageExtension(START_LANGUAGE.language),
+        language: loadedLanguage(START_LANGUAGE.language)!,
         review: [],
       }),
     }),
   });
+
+  // The vim bindings are fetched the first time they are switched on.
+  function applyVim(): void {
+    if (!vimOn) return view.dispatch({ effects: slots.vim.reconfigure([]) });
+    void loadVim().then(
+      (makeVim) => {
+        if (vimOn && !destroyed) view.dispatch({ effects: slots.vim.reconfigure(makeVim()) });
+      },
+      (err) => console.error('Error cargando los atajos de Vim:', err),
+    );
+  }
+  let destroyed = false;
+  if (vimOn) applyVim();
 
   const onPointerMove = (event: MouseEvent): void => {
     let pos: number | null = null;
@@ -158,6 +171,7 @@ export function createEditor(parent: HTMLElement, options: EditorOptions): Edito
   view.dom.addEventListener('mousemove', onPointerMove);
   view.dom.addEventListener('mouseleave', onPointerLeave);
 
+  let wantedLanguage: EditorLanguage = START_LANGUAGE.language;
   const handle: EditorHandle = {
     setContent(text) {
       // A fresh state, so undo cannot return to the previous file's text.
@@ -166,7 +180,16 @@ export function createEditor(parent: HTMLElement, options: EditorOptions): Edito
     },
     getContent: () => view.state.doc.toString(),
     setLanguage(language: EditorLanguage) {
-      view.dispatch({ effects: slots.language.reconfigure(languageExtension(language)) });
+      wantedLanguage = language;
+      const ready = loadedLanguage(language);
+      if (ready) return view.dispatch({ effects: slots.language.reconfigure(ready) });
+      // A grammar still on its way is dropped if another language was chosen meanwhile.
+      void loadLanguage(language).then(
+        (extension) => {
+          if (wantedLanguage === language) view.dispatch({ effects: slots.language.reconfigure(extension) });
+        },
+        (err) => console.error('Error cargando el lenguaje del editor:', err),
+      );
     },
     getSelectedText() {
       const main = view.state.selection.main;
@@ -205,9 +228,10 @@ export function createEditor(parent: HTMLElement, options: EditorOptions): Edito
     setVim(enabled) {
       if (enabled === vimOn) return;
       vimOn = enabled;
-      view.dispatch({ effects: slots.vim.reconfigure(enabled ? vim() : []) });
+      applyVim();
     },
     destroy() {
+      destroyed = true;
       view.dom.removeEventListener('mousemove', onPointerMove);
       view.dom.removeEventListener('mouseleave', onPointerLeave);
       view.destroy();
