@@ -38,7 +38,7 @@ export class WebDriver {
   run(body, args = []) {
     const script = `const done = arguments[arguments.length - 1];
       (async (...a) => { ${body} })(...Array.from(arguments).slice(0, -1))
-        .then((v) => done({ ok: true, v }), (e) => done({ ok: false, e: typeof e === 'string' ? e : String(e && e.stack || e) }));`;
+        .then((v) => done({ ok: true, v }), (e) => done({ ok: false, e: typeof e === 'string' ? e : String(e && (e.message + ' ' + e.stack) || e) }));`;
     return this.request('POST', this.s('/execute/async'), { script, args }).then((r) => {
       if (!r.ok) throw new Error(r.e);
       return r.v;

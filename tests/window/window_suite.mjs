@@ -11,6 +11,11 @@ import { WebDriver } from './webdriver.mjs';
 
 const [binary, work] = process.argv.slice(2);
 const opened = join(work, 'opened-urls.txt');
+// The window's home: its default project folder holds one file for the workspace test.
+const home = join(work, 'home');
+const project = join(home, 'QuillfenCode');
+mkdirSync(project, { recursive: true });
+writeFileSync(join(project, 'hola.ts'), 'export const saludo = "hola";\n');
 
 // The desktop's default handler for web links, during the suite: a program that writes the URL down.
 function installTestOpener(env) {
@@ -39,6 +44,7 @@ async function startDriver(extraEnv = {}) {
   const env = {
     ...process.env,
     ...extraEnv,
+    HOME: home,
     XDG_DATA_HOME: join(work, 'data'),
     XDG_CONFIG_HOME: join(work, 'config'),
     XDG_CACHE_HOME: join(work, 'cache'),
@@ -141,13 +147,41 @@ test('screenshot of the window', async () => {
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
 });
 
+test('the workspace opens the default project and saves an edit made in the editor', async () => {
+  await wd.execute(`localStorage.setItem('kelt_token', 'window-test');
+    localStorage.setItem('kelt_onboarding_completed', 'true');`);
+  await wd.navigate('app://localhost/app');
+  const saved = await wd.run(`
+    const until = async (what, f) => {
+      for (let i = 0; i < 400; i++) { const v = f(); if (v) return v; await new Promise((r) => setTimeout(r, 25)); }
+      throw new Error('timed out waiting for ' + what);
+    };
+    const button = (text) => [...document.querySelectorAll('button')].find((b) => b.textContent.includes(text));
+    await until('the default project', () => document.querySelector('[role="treeitem"][data-path="' + a[0] + '"]'));
+    button('Desarrollo').click();
+    (await until('the Workspace entry', () => button('Workspace'))).click();
+    // React handles clicks at its root: wait for the code layout's own explorer before clicking in it.
+    await until('the editor', () => document.querySelector('.cm-content'));
+    (await until('the file row', () => document.querySelector('[role="treeitem"][data-path="' + a[1] + '"]'))).click();
+    await until('the file in the editor', () => document.querySelector('.cm-content')?.textContent.includes('saludo'));
+    document.querySelector('.cm-content').focus();
+    document.execCommand('insertText', false, '// desde la ventana ');
+    await until('the dirty mark', () => document.querySelector('.kelt-tab__dirty'));
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 's', ctrlKey: true, bubbles: true }));
+    await until('the save', () => !document.querySelector('.kelt-tab__dirty'));
+    return await window.__KELT_HOST__.invoke('read_file_content', { path: a[1] });`, [project, join(project, 'hola.ts')]);
+  assert.equal(saved, '// desde la ventana export const saludo = "hola";\n');
+  writeFileSync(join(work, 'workspace.png'), Buffer.from(await wd.screenshot(), 'base64'));
+  await wd.navigate('app://localhost/index.html');
+});
+
 test('a command goes through the bridge and back, values and error strings', async () => {
-  const [home, error, typeOfError] = await wd.run(`
+  const [homeDir, error, typeOfError] = await wd.run(`
     const home = await window.__KELT_HOST__.invoke('get_home_dir');
     let error = null;
     try { await window.__KELT_HOST__.invoke('read_file', { path: '/etc/hostname' }); } catch (e) { error = e; }
     return [home, error, typeof error];`);
-  assert.equal(home, process.env.HOME);
+  assert.equal(homeDir, home);
   assert.equal(error, 'command read_file not found');
   assert.equal(typeOfError, 'string');
 });
@@ -301,5 +335,5 @@ test('a development server on loopback replaces the compiled-in files, with the 
   await wd.setTimeouts({ script: 60000 });
   assert.deepEqual(await waitForHost(), [new URL(loopbackPage).origin, 'desktop']);
   assert.equal(await wd.url(), loopbackPage);
-  assert.equal(await wd.run(`return await window.__KELT_HOST__.invoke('get_home_dir')`), process.env.HOME);
+  assert.equal(await wd.run(`return await window.__KELT_HOST__.invoke('get_home_dir')`), home);
 });
