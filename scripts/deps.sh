@@ -20,6 +20,8 @@ DEBIAN_PACKAGES=(
   python3
   # interface build and browser tests
   chromium xvfb xauth
+  # the interface's emoji (folder buttons, theme names) on machines without a desktop
+  fonts-noto-color-emoji
   # the window suite: WebDriver for WebKitGTK, X window queries
   webkit2gtk-driver x11-utils
 )

@@ -33,19 +33,22 @@ export function proposeReview(core: SessionCore, path: string, originalCode: str
 export async function acceptReview(core: SessionCore) {
   const review = core.state().review;
   if (!review) return;
+  // While the diff is shown, the user may have rejected single changes in it: the document holds
+  // what was kept.
+  const text = core.reviewShown ? (core.deps.editor()?.getContent() ?? review.newCode) : review.newCode;
   try {
-    await core.deps.host.saveFileContent(review.path, review.newCode);
+    await core.deps.host.saveFileContent(review.path, text);
   } catch (err) {
     console.error('Error guardando cambios revisados:', err);
     return;
   }
   if (core.reviewShown) exitShownReview(core);
-  else if (core.showsEditor(review.path)) core.deps.editor()?.setContent(review.newCode);
+  else if (core.showsEditor(review.path)) core.deps.editor()?.setContent(text);
   core.buffers.delete(review.path);
   core.set({ review: null, dirty: core.withDirty(review.path, false) });
   if (core.state().tabs.some((t) => t.path === review.path)) await refreshStatus(core, review.path);
   core.deps.postToChat({ role: 'ai', text: core.texts().reviewAccepted(baseName(review.path)) });
-  core.deps.onSaved?.(review.path, review.newCode);
+  core.deps.onSaved?.(review.path, text);
 }
 
 export function rejectReview(core: SessionCore) {

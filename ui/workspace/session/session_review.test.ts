@@ -29,6 +29,16 @@ describe('review of a proposed change', () => {
     expect(saved).toEqual([[A, 'new ñ 日本\n']]);
   });
 
+  it('changes turned down one by one in the diff stay out of what is written', async () => {
+    const { session, editor, host, saved } = await withReviewOn(A);
+    editor.type('new ñ\n'); // the diff's own reject control took one change back
+    session.markEdited();
+    await session.acceptReview();
+    expect(host.files.get(A)!.text).toBe('new ñ\n');
+    expect(saved).toEqual([[A, 'new ñ\n']]);
+    expect(session.getState().dirty.size).toBe(0);
+  });
+
   it('a failed write keeps the review', async () => {
     const { session, host, chat, editor } = await withReviewOn(A);
     host.saveFileContent.mockRejectedValueOnce('sin permiso');
