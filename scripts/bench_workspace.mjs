@@ -88,20 +88,32 @@ for (let i = 0; i < 5; i++) {
   );
 }
 
-// Key press → paint: from the key event's time stamp to the end of the frame that shows it.
-await page.locator('.cm-content').click();
-await page.keyboard.press('Control+Home');
-await page.keyboard.press('End');
+// Key press → paint: from the key event's time stamp to the end of the frame that shows it. The
+// same keys typed into a plain text area on the same page are the reference: what the browser alone
+// costs for a key.
 await page.evaluate(() => {
   window.__keyLatency = [];
   document.addEventListener('keydown', (e) => {
     const t = e.timeStamp;
     requestAnimationFrame(() => setTimeout(() => window.__keyLatency.push(performance.now() - t), 0));
   }, true);
+  const reference = document.createElement('textarea');
+  reference.id = 'bench-reference';
+  reference.style.cssText = 'position:fixed;left:0;bottom:0;width:240px;height:40px;z-index:9999';
+  document.body.append(reference);
 });
-for (let i = 0; i < 200; i++) await page.keyboard.type(i % 20 === 19 ? ' ' : 'x', { delay: 15 });
-await page.waitForTimeout(200);
-const keys = await page.evaluate(() => window.__keyLatency);
+async function typeKeys() {
+  await page.evaluate(() => (window.__keyLatency = []));
+  for (let i = 0; i < 200; i++) await page.keyboard.type(i % 20 === 19 ? ' ' : 'x', { delay: 15 });
+  await page.waitForTimeout(200);
+  return page.evaluate(() => window.__keyLatency);
+}
+await page.locator('#bench-reference').click();
+const reference = await typeKeys();
+await page.locator('.cm-content').click();
+await page.keyboard.press('Control+Home');
+await page.keyboard.press('End');
+const keys = await typeKeys();
 
 const line = (what, value, budget) =>
   console.log(`${what.padEnd(46)} ${value.toFixed(1).padStart(8)} ms   budget < ${budget} ms  ${value < budget ? 'ok' : 'OVER'}`);
@@ -109,6 +121,8 @@ line('folder chosen → explorer drawn (median of 5)', median(explorer), 300);
 line('10,000-line file → editor painted (median of 5)', median(opening), 150);
 line(`typing: key → paint p50 (${keys.length} keys)`, pct(keys, 50), 16);
 line(`typing: key → paint p99 (${keys.length} keys)`, pct(keys, 99), 16);
+console.log(`  plain text area, same page: p50 ${pct(reference, 50).toFixed(1)} ms, p99 ${pct(reference, 99).toFixed(1)} ms; ` +
+  `editor / text area: p50 ${(pct(keys, 50) / pct(reference, 50)).toFixed(2)}x, p99 ${(pct(keys, 99) / pct(reference, 99)).toFixed(2)}x`);
 
 await browser.close();
 app.kill();
