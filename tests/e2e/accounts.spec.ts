@@ -202,13 +202,14 @@ test('a CEO login plays the sequence with its role and ends on the dashboard', a
 test('logout clears both stores and the workspace is closed again', async ({ page, host, companion }) => {
   const email = newEmail('salida');
   await createAccount(companion, email, 'clave1234');
+  await page.addInitScript(() => localStorage.setItem('kelt_onboarding_completed', 'true')); // no first-run wizard over the bar
   await page.goto(host.url + '/login');
   await logIn(page, email, 'clave1234');
   await page.evaluate(() => {
     sessionStorage.setItem('kelt_token', 'left-behind');
     sessionStorage.setItem('kelt_role', 'USER');
   });
-  await page.getByRole('button', { name: 'Cerrar Sesión' }).click();
+  await page.getByRole('button', { name: 'Cerrar sesión' }).click();
   await page.waitForURL((u) => u.pathname === '/login');
   const left = await page.evaluate(() =>
     ['kelt_token', 'kelt_role'].flatMap((k) => [localStorage.getItem(k), sessionStorage.getItem(k)]),

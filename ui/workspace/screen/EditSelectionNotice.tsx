@@ -1,6 +1,7 @@
 // Cmd/Ctrl+K with a file open: the inline edit box arrives later; until then this says so.
 import { useEffect, useRef } from 'react';
 import { useTexts } from './texts';
+import { useEscapeKey } from './useEscapeKey';
 
 export function EditSelectionNotice({ onClose }: { onClose(): void }) {
   const text = useTexts();
@@ -8,12 +9,8 @@ export function EditSelectionNotice({ onClose }: { onClose(): void }) {
 
   useEffect(() => {
     boxRef.current?.focus();
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') onClose();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [onClose]);
+  }, []);
+  useEscapeKey(onClose);
 
   return (
     <div className="kw-editbox" role="dialog" aria-label={text.editBoxTitle} tabIndex={-1} ref={boxRef}>

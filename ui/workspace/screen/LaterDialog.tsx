@@ -2,6 +2,7 @@
 import { X } from 'lucide-react';
 import { useEffect, useRef } from 'react';
 import { useTexts } from './texts';
+import { useEscapeKey } from './useEscapeKey';
 
 export function LaterDialog({ title, onClose }: { title: string; onClose(): void }) {
   const text = useTexts();
@@ -9,12 +10,8 @@ export function LaterDialog({ title, onClose }: { title: string; onClose(): void
 
   useEffect(() => {
     closeRef.current?.focus();
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') onClose();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [onClose]);
+  }, []);
+  useEscapeKey(onClose);
 
   return (
     <div className="kw-overlay" onClick={onClose}>

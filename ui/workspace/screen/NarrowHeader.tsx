@@ -1,4 +1,5 @@
 // Narrow windows: a compact header instead of the top bar.
+import { IconButton } from './IconButton';
 import { Crown, Menu, Settings } from 'lucide-react';
 import { setMode, useScreen, type ScreenStore } from './screen_store';
 import { useTexts } from './texts';
@@ -9,9 +10,9 @@ export function NarrowHeader({ store, isCeo, onScan }: { store: ScreenStore; isC
   const scanning = useScreen(store, (s) => s.scanning);
   return (
     <header className="kw-narrow-header" data-testid="narrow-header">
-      <button type="button" className="kw-icon-btn" title={text.menu} aria-label={text.menu} onClick={() => store.set({ drawerOpen: true })}>
+      <IconButton title={text.menu} onClick={() => store.set({ drawerOpen: true })}>
         <Menu size={18} />
-      </button>
+      </IconButton>
       <div className="kw-brand">
         <img src="/logo.svg" alt="" width={20} height={20} />
         <span>KELT</span>
@@ -23,25 +24,13 @@ export function NarrowHeader({ store, isCeo, onScan }: { store: ScreenStore; isC
           </button>
         )}
         {isCeo && (
-          <button
-            type="button"
-            className="kw-icon-btn"
-            title={text.ceoCenter}
-            aria-label={text.ceoCenter}
-            onClick={() => store.update(setMode('premium'))}
-          >
+          <IconButton title={text.ceoCenter} onClick={() => store.update(setMode('premium'))}>
             <Crown size={16} />
-          </button>
+          </IconButton>
         )}
-        <button
-          type="button"
-          className="kw-icon-btn"
-          title={text.settingsTitle}
-          aria-label={text.settingsTitle}
-          onClick={() => store.set({ laterDialog: 'settings' })}
-        >
+        <IconButton title={text.settingsTitle} onClick={() => store.set({ laterDialog: 'settings' })}>
           <Settings size={16} />
-        </button>
+        </IconButton>
       </div>
     </header>
   );

@@ -1,4 +1,5 @@
 // The wide window's top bar: home and docs, brand, mode switcher, run group, provider and account.
+import { IconButton } from './IconButton';
 import { BarChart3, BookOpen, House, LogOut, RefreshCw, Settings } from 'lucide-react';
 import { useNavigate } from 'react-router';
 import { useLogout } from '../../shell/logout';
@@ -25,24 +26,12 @@ export function TopBar({ store, isCeo, onScan }: TopBarProps) {
   return (
     <header className="kw-topbar">
       <div className="kw-topbar-group">
-        <button
-          type="button"
-          className="kw-icon-btn"
-          title={isCeo ? text.ceoDashboardTitle : text.homeTitle}
-          aria-label={isCeo ? text.ceoDashboardTitle : text.homeTitle}
-          onClick={() => (isCeo ? navigate('/ceo') : store.update(setMode('code')))}
-        >
+        <IconButton title={isCeo ? text.ceoDashboardTitle : text.homeTitle} onClick={() => (isCeo ? navigate('/ceo') : store.update(setMode('code')))}>
           <House size={16} />
-        </button>
-        <button
-          type="button"
-          className="kw-icon-btn"
-          title={text.docsTitle}
-          aria-label={text.docsTitle}
-          onClick={() => store.update(setMode('docs'))}
-        >
+        </IconButton>
+        <IconButton title={text.docsTitle} onClick={() => store.update(setMode('docs'))}>
           <BookOpen size={16} />
-        </button>
+        </IconButton>
       </div>
 
       <div className="kw-brand">
@@ -76,38 +65,18 @@ export function TopBar({ store, isCeo, onScan }: TopBarProps) {
         <span className="kw-model" title={text.modelLabel}>
           {provider.activeRecord.model}
         </span>
-        <button
-          type="button"
-          className="kw-icon-btn"
-          title={text.scanTitle}
-          aria-label={text.scanTitle}
-          disabled={scanning}
-          aria-busy={scanning}
-          onClick={onScan}
-        >
+        <IconButton title={text.scanTitle} disabled={scanning} aria-busy={scanning} onClick={onScan}>
           <RefreshCw size={16} className={scanning ? 'kw-spin' : undefined} />
-        </button>
-        <button
-          type="button"
-          className="kw-icon-btn"
-          title={text.analyticsTitle}
-          aria-label={text.analyticsTitle}
-          onClick={() => store.set({ laterDialog: 'analytics' })}
-        >
+        </IconButton>
+        <IconButton title={text.analyticsTitle} onClick={() => store.set({ laterDialog: 'analytics' })}>
           <BarChart3 size={16} />
-        </button>
-        <button
-          type="button"
-          className="kw-icon-btn"
-          title={text.settingsTitle}
-          aria-label={text.settingsTitle}
-          onClick={() => store.set({ laterDialog: 'settings' })}
-        >
+        </IconButton>
+        <IconButton title={text.settingsTitle} onClick={() => store.set({ laterDialog: 'settings' })}>
           <Settings size={16} />
-        </button>
-        <button type="button" className="kw-icon-btn" title={text.logoutTitle} aria-label={text.logoutTitle} onClick={logout}>
+        </IconButton>
+        <IconButton title={text.logoutTitle} onClick={logout}>
           <LogOut size={16} />
-        </button>
+        </IconButton>
       </div>
     </header>
   );
