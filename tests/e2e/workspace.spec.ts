@@ -14,18 +14,6 @@ import {
   type Workspace,
 } from './support/workspace';
 
-// The operations the chat and the agent call, as the page offers them.
-interface WorkspaceOps {
-  proposeReview(path: string, original: string, proposed: string): Promise<void>;
-  openFile(path: string): Promise<void>;
-  previewHtml(html: string): void;
-}
-declare global {
-  interface Window {
-    __KELT_WORKSPACE__?: WorkspaceOps;
-  }
-}
-
 test.describe('workspace', () => {
   let ws: Workspace;
   let token: string;

@@ -2,6 +2,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useLocation } from 'react-router';
 import { basicConnectionCheck } from '../assistant/providers/connection';
+import { spawnZsh } from '../lib/bridge';
 import { isAdminSession, readSession } from '../lib/session';
 import { readKey, STORAGE_KEYS } from '../lib/storage_keys';
 import type { FileNode } from '../lib/types';
@@ -25,6 +26,7 @@ import { useWorkspaceShortcuts, type ShortcutHandlers } from './screen/shortcuts
 import { applyTheme, readStoredTheme } from './screen/themes';
 import { fill, textsFor } from './screen/texts';
 import { createWorkspaceOps, WorkspaceOpsContext } from './screen/workspace_ops';
+import { createTerminalSession } from './terminal/terminal_session';
 import './screen/themes.css';
 import './screen/workspace.css';
 
@@ -60,6 +62,10 @@ export default function WorkspaceScreen() {
     }),
   );
   const [ops] = useState(() => createWorkspaceOps(session, store));
+  const [terminal] = useState(() => createTerminalSession({ spawn: spawnZsh }));
+  // Leaving the workspace (logout, another route) stops a command still running in the terminal.
+  // kill, not dispose: the session must stay usable when React re-runs effects on the same screen.
+  useEffect(() => () => terminal.kill(), [terminal]);
   const sessionState = useSessionState(session);
   const theme = useScreen(store, (s) => s.theme);
   const paletteOpen = useScreen(store, (s) => s.paletteOpen);
@@ -211,6 +217,7 @@ export default function WorkspaceScreen() {
             narrow={narrow}
             visible={visible}
             editorEvents={editorEvents}
+            terminal={terminal}
           />
         )}
       >

@@ -8,6 +8,19 @@ import { expect, type Page } from '@playwright/test';
 import type { Companion } from './companion';
 import { startServedHost, type ServedHost } from './served_host';
 
+// The operations the chat and the agent call, as the page offers them while the workspace is shown.
+interface WorkspaceOps {
+  proposeReview(path: string, original: string, proposed: string): Promise<void>;
+  openFile(path: string): Promise<void>;
+  openProject(path: string, quiet?: boolean): Promise<void>;
+  previewHtml(html: string): void;
+}
+declare global {
+  interface Window {
+    __KELT_WORKSPACE__?: WorkspaceOps;
+  }
+}
+
 export const PROJECT_FILES: Record<string, string> = {
   'src/App.tsx': 'export function App() {\n  return <h1>Hola</h1>;\n}\n',
   'src/util.ts': 'export const suma = (a: number, b: number) => a + b;\n',
@@ -27,10 +40,13 @@ export interface Workspace {
   close(): Promise<void>;
 }
 
-export async function startWorkspaceHost(companion: Companion): Promise<Workspace> {
+export async function startWorkspaceHost(
+  companion: Companion,
+  files: Record<string, string> = PROJECT_FILES,
+): Promise<Workspace> {
   const home = mkdtempSync(path.join(os.tmpdir(), 'kelt-e2e-home-'));
   const project = path.join(home, 'QuillfenCode');
-  for (const [relative, text] of Object.entries(PROJECT_FILES)) {
+  for (const [relative, text] of Object.entries(files)) {
     const full = path.join(project, relative);
     mkdirSync(path.dirname(full), { recursive: true });
     writeFileSync(full, text);

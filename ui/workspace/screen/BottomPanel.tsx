@@ -1,7 +1,10 @@
-// Terminal, Git and Code Health under the editor. The panels themselves come in the next version
-// and will receive the project path.
+// Terminal, Git and Code Health under the editor. The terminal's state lives in the workspace, so
+// switching tabs never loses a running command.
 import { Activity, GitBranch, SquareTerminal, type LucideIcon } from 'lucide-react';
 import { useI18n } from '../../shell/i18n/I18nProvider';
+import { GitPanel } from '../git/GitPanel';
+import { TerminalPanel } from '../terminal/TerminalPanel';
+import type { TerminalSession } from '../terminal/terminal_session';
 import { HelpHint } from './HelpHint';
 import { Placeholder } from './Placeholder';
 import { useScreen, type BottomTab, type ScreenStore } from './screen_store';
@@ -13,7 +16,14 @@ const TABS: { id: BottomTab; label: string; name: string; icon: LucideIcon }[] =
   { id: 'health', label: ' Code Health', name: 'Code Health', icon: Activity },
 ];
 
-export function BottomPanel({ store, narrow }: { store: ScreenStore; narrow: boolean }) {
+interface BottomPanelProps {
+  store: ScreenStore;
+  narrow: boolean;
+  projectPath: string;
+  terminal: TerminalSession;
+}
+
+export function BottomPanel({ store, narrow, projectPath, terminal }: BottomPanelProps) {
   const { t } = useI18n();
   const text = useTexts();
   const bottom = useScreen(store, (s) => s.bottom);
@@ -62,7 +72,9 @@ export function BottomPanel({ store, narrow }: { store: ScreenStore; narrow: boo
         </button>
       </div>
       <div className="kw-bottom-body" role="tabpanel">
-        <Placeholder name={current.name} />
+        {current.id === 'terminal' && <TerminalPanel session={terminal} projectPath={projectPath} />}
+        {current.id === 'git' && <GitPanel projectPath={projectPath} />}
+        {current.id === 'health' && <Placeholder name={current.name} />}
       </div>
     </section>
   );

@@ -8,6 +8,7 @@ import { FileNoticeView } from '../session/FileNoticeView';
 import { ReviewBar } from '../session/ReviewBar';
 import { TabsBar } from '../session/TabsBar';
 import type { ProjectSession, SessionState } from '../session/session_api';
+import type { TerminalSession } from '../terminal/terminal_session';
 import { BottomPanel } from './BottomPanel';
 import type { ChatNotes } from './chat_notes';
 import { DragHandle } from './DragHandle';
@@ -29,9 +30,10 @@ interface CodeLayoutProps {
   narrow: boolean;
   visible: boolean;
   editorEvents: EditorEvents;
+  terminal: TerminalSession;
 }
 
-export function CodeLayout({ store, session, state, notes, narrow, visible, editorEvents }: CodeLayoutProps) {
+export function CodeLayout({ store, session, state, notes, narrow, visible, editorEvents, terminal }: CodeLayoutProps) {
   const text = useTexts();
   const vim = useScreen(store, (s) => s.vim);
   const bottom = useScreen(store, (s) => s.bottom);
@@ -79,7 +81,7 @@ export function CodeLayout({ store, session, state, notes, narrow, visible, edit
                 onResize={(height) => store.update((s) => ({ ...s, bottom: { ...s.bottom, height } }))}
               />
             )}
-            <BottomPanel store={store} narrow={narrow} />
+            <BottomPanel store={store} narrow={narrow} projectPath={state.projectPath} terminal={terminal} />
           </>
         )}
       </div>
