@@ -59,8 +59,11 @@ test.describe('terminal and git panels', () => {
     await input.fill('echo fallo >&2; printf "\\033[31mrojo\\033[0m\\n"');
     await input.press('Enter');
     await expect(screen).toContainText('❌ fallo');
-    await expect(screen).toContainText('rojo');
-    await expect(screen).not.toContainText('[31m');
+    // The output's colour escape is drawn as colour, never as bytes (the echoed command shows "\033" as typed).
+    const red = screen.getByText('rojo', { exact: true });
+    await expect(red).toHaveCSS('color', /rgb\(/);
+    expect(await screen.textContent()).not.toContain('\u001b');
+    expect(await red.evaluate((e) => getComputedStyle(e).color)).not.toBe(await screen.evaluate((e) => getComputedStyle(e).color));
 
     await expect(input).toBeEnabled();
     await input.press('ArrowUp');
@@ -83,6 +86,22 @@ test.describe('terminal and git panels', () => {
     await expect(screen).toContainText('[Proceso terminado por el usuario]');
     await expect(input).toBeEnabled();
     await expect.poll(() => processesWith('sleep 37.25')).toEqual([]);
+  });
+
+  test('a flood of output and a 1 MB line leave the newest lines and say what was cut', async ({ page }) => {
+    await openSignedIn(page, ws, token);
+    await bottomTab(page, 'Terminal');
+    const screen = page.getByTestId('terminal-screen');
+    const input = page.getByLabel('Comando');
+    await input.fill('seq 100000');
+    await input.press('Enter');
+    await expect(input).toBeEnabled({ timeout: 30_000 });
+    await expect(screen).toContainText(/… \d+ líneas anteriores ocultas/);
+    await expect(screen.getByText('100000', { exact: true })).toBeVisible();
+    await input.fill("head -c 1000000 /dev/zero | tr '\\0' a; echo");
+    await input.press('Enter');
+    await expect(input).toBeEnabled({ timeout: 30_000 });
+    await expect(screen).toContainText('… (990000 caracteres más)');
   });
 
   test('a command keeps running across tab switches and can still be stopped; leaving the workspace stops it', async ({ page }) => {
