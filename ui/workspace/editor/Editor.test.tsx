@@ -1,5 +1,6 @@
 import { render } from '@testing-library/react';
 import { EditorView } from '@codemirror/view';
+import { I18nProvider } from '../../shell/i18n/I18nProvider';
 import Editor from './Editor';
 import type { EditorHandle } from './editor_api';
 import { INITIAL_TEXT } from './editor_setup';
@@ -42,5 +43,23 @@ describe('Editor', () => {
 
     await vi.waitFor(() => expect(container.querySelector('.cm-vimCursorLayer')).not.toBeNull());
     expect(handle.getContent()).toBe('kept');
+  });
+});
+
+describe('the review diff speaks the interface language', () => {
+  it.each([
+    ['es-LA', ['Aceptar', 'Rechazar']],
+    ['en-US', ['Accept', 'Reject']],
+  ] as const)('%s', (language, words) => {
+    const onReady = vi.fn();
+    const { container } = render(
+      <I18nProvider initialLanguage={language}>
+        <Editor vimEnabled={false} onReady={onReady} />
+      </I18nProvider>,
+    );
+    const handle: EditorHandle = onReady.mock.calls[0][0];
+    handle.setReviewMode('a\nb\n', 'a\nc\n');
+    const buttons = [...container.querySelectorAll('.cm-chunkButtons button')].map((b) => b.textContent);
+    expect(buttons).toEqual(words);
   });
 });

@@ -1,6 +1,8 @@
 // The workspace's code editor; all CodeMirror work lives in editor_setup.ts.
 import { useEffect, useLayoutEffect, useRef } from 'react';
+import { useI18n } from '../../shell/i18n/I18nProvider';
 import type { EditorProps } from './editor_api';
+import { phrasesFor } from './editor_phrases';
 import { createEditor, type EditorController } from './editor_setup';
 import './editor.css';
 
@@ -30,6 +32,11 @@ export default function Editor(props: EditorProps) {
   useEffect(() => {
     controllerRef.current?.setVim(props.vimEnabled);
   }, [props.vimEnabled]);
+
+  const { language } = useI18n();
+  useEffect(() => {
+    controllerRef.current?.setPhrases(phrasesFor(language));
+  }, [language]);
 
   return <div className="kelt-editor" ref={hostRef} />;
 }

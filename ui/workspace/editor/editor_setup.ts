@@ -42,6 +42,8 @@ export interface EditorController {
   view: EditorView;
   handle: EditorHandle;
   setVim(enabled: boolean): void;
+  /** CodeMirror's own words in the interface's language (see editor_phrases.ts). */
+  setPhrases(phrases: Extension): void;
   destroy(): void;
 }
 
@@ -58,6 +60,7 @@ export function createEditor(parent: HTMLElement, options: EditorOptions): Edito
     ghost: new Compartment(),
     language: new Compartment(),
     review: new Compartment(),
+    phrases: new Compartment(),
   };
   // The suggestion stays remembered after an edit hides its ghost, until accepted or cleared.
   let remembered: string | null = null;
@@ -90,6 +93,7 @@ export function createEditor(parent: HTMLElement, options: EditorOptions): Edito
     // Vim first so its keys come before every other keymap.
     slots.vim.of(contents.vim),
     slots.ghost.of(contents.ghost),
+    slots.phrases.of(contents.phrases),
     lineNumbers(),
     highlightActiveLineGutter(),
     highlightSpecialChars(),
@@ -128,6 +132,7 @@ export function createEditor(parent: HTMLElement, options: EditorOptions): Edito
     ghost: slots.ghost.get(state) ?? [],
     language: slots.language.get(state) ?? [],
     review: slots.review.get(state) ?? [],
+    phrases: slots.phrases.get(state) ?? [],
   });
 
   const view = new EditorView({
@@ -139,6 +144,7 @@ export function createEditor(parent: HTMLElement, options: EditorOptions): Edito
         ghost: ghostSuggestion(onAccept),
         language: loadedLanguage(START_LANGUAGE.language)!,
         review: [],
+        phrases: [],
       }),
     }),
   });
@@ -225,6 +231,9 @@ export function createEditor(parent: HTMLElement, options: EditorOptions): Edito
   return {
     view,
     handle,
+    setPhrases(phrases) {
+      view.dispatch({ effects: slots.phrases.reconfigure(phrases) });
+    },
     setVim(enabled) {
       if (enabled === vimOn) return;
       vimOn = enabled;
