@@ -13,7 +13,9 @@ DEBIAN_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libglib2.0-dev
   libmongoc-dev libbson-dev
   # companion
-  libsqlite3-dev libsodium-dev libcurl4-openssl-dev sqlite3
+  libsqlite3-dev libsodium-dev libcurl4-openssl-dev sqlite3 libzip-dev
+  # the slide-deck test opens decks with LibreOffice Impress
+  libreoffice-impress poppler-utils
   # programs the commands and tests use
   zsh ripgrep hyperfine xdg-utils gnome-keyring dbus dbus-x11 libsecret-tools procps
   # benchmarks and the fuzzing seeds

@@ -19,6 +19,14 @@ Reply message_reply(std::string message) {
   return Reply{200, std::move(body), {}};
 }
 
+Reply file_reply(std::string bytes, std::string content_type, std::string name) {
+  Reply reply;
+  reply.file_type = std::move(content_type);
+  reply.file_bytes = std::move(bytes);
+  reply.file_name = std::move(name);
+  return reply;
+}
+
 Reply internal_error(std::string_view what) {
   log_line("internal error: " + std::string(what));
   return error_reply(500, "Error interno del servicio. Inténtalo de nuevo.");
@@ -92,6 +100,11 @@ bool origin_allowed(std::string_view origin) {
 
 void send_reply(http::Response& response, const Reply& reply) {
   response.status = reply.status;
+  if (!reply.file_type.empty()) {
+    response.set_header("Content-Disposition", "attachment; filename=\"" + reply.file_name + "\"");
+    response.set_content(reply.file_bytes, reply.file_type);
+    return;
+  }
   response.set_content(reply.json_text.empty() ? reply.body.dump(-1, ' ', false, kelt::Json::error_handler_t::replace)
                                                : reply.json_text,
                        "application/json; charset=utf-8");

@@ -15,16 +15,21 @@ namespace companion {
 // The HTTP layer every handler is written against.
 namespace http = ::kelt::http;
 
-// What a handler answers: a status and a JSON body.
+// What a handler answers: a status and a JSON body, or a file.
 struct Reply {
   int status = 200;
   kelt::Json body;
   std::string json_text;  // when set, sent instead of `body`: JSON we already hold as text
+  std::string file_type = {};  // when set, `file_bytes` is sent with this content type instead of JSON
+  std::string file_bytes = {};
+  std::string file_name = {};  // offered as the download's name
 };
 
 Reply json_reply(int status, kelt::Json body);
 Reply error_reply(int status, std::string message);
 Reply message_reply(std::string message);
+// A download: `name` must already be a plain ASCII file name.
+Reply file_reply(std::string bytes, std::string content_type, std::string name);
 // The answer to a failure of our own (database, mail): logged, never shown in detail.
 Reply internal_error(std::string_view what);
 

@@ -16,6 +16,7 @@ void add_account_routes(http::Server& server, Services& services);
 void add_account_change_routes(http::Server& server, Services& services);
 void add_chat_routes(http::Server& server, Services& services);
 void add_task_routes(http::Server& server, Services& services);
+void add_slide_deck_routes(http::Server& server, Services& services);
 // Paths the interface knows that this service does not offer yet: 501.
 void add_unavailable_routes(http::Server& server);
 

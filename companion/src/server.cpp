@@ -69,7 +69,7 @@ void add_unavailable_routes(http::Server& server) {
   };
   const char* const patterns[] = {
       "/api/loop/telemetry", "/api/loop/context",   "/api/chat/auto",         "/api/chat/proxy",
-      "/api/generate/ppt",   "/api/rag/search",     "/api/swarm/execute",     "/api/toolchain/status",
+      "/api/rag/search",     "/api/swarm/execute",     "/api/toolchain/status",
       "/api/toolchain/install", "/api/write-file",  "/api/execute-sandbox",   "/api/users(/.*)?",
       "/api/ceo-settings(/.*)?", "/api/ceo/token-stats", "/api/analytics(/.*)?",
   };
@@ -106,6 +106,7 @@ std::unique_ptr<http::Server> make_server(Services& services, int threads) {
   add_account_change_routes(*server, services);
   add_chat_routes(*server, services);
   add_task_routes(*server, services);
+  add_slide_deck_routes(*server, services);
   add_unavailable_routes(*server);
   return server;
 }
