@@ -6,7 +6,7 @@ namespace companion {
 namespace {
 
 // Append only: a released step never changes, a new need is a new step.
-constexpr std::array<const char*, 2> kSteps = {
+constexpr std::array<const char*, 3> kSteps = {
     // 1: accounts, sessions, one-time codes, chats, memory, scheduled tasks.
     R"sql(
 CREATE TABLE users (
@@ -76,6 +76,62 @@ CREATE TABLE attempts (
 );
 CREATE INDEX attempts_by_end ON attempts(window_ends);
 DELETE FROM codes;
+)sql",
+    // 3: full-text indexes of memory and chats, kept in step by triggers, and the editor's
+    // accepted and rejected suggestions. The chat index keys on the chat's implicit rowid and
+    // also keeps its id: searches join on both, since a VACUUM may renumber implicit rowids.
+    R"sql(
+CREATE VIRTUAL TABLE memories_fts USING fts5(key_fact, tokenize = 'unicode61 remove_diacritics 2');
+INSERT INTO memories_fts (rowid, key_fact) SELECT id, key_fact FROM memories;
+CREATE TRIGGER memories_fts_insert AFTER INSERT ON memories BEGIN
+  INSERT INTO memories_fts (rowid, key_fact) VALUES (new.id, new.key_fact);
+END;
+CREATE TRIGGER memories_fts_update AFTER UPDATE OF id, key_fact ON memories BEGIN
+  DELETE FROM memories_fts WHERE rowid = old.id;
+  INSERT INTO memories_fts (rowid, key_fact) VALUES (new.id, new.key_fact);
+END;
+CREATE TRIGGER memories_fts_delete AFTER DELETE ON memories BEGIN
+  DELETE FROM memories_fts WHERE rowid = old.id;
+END;
+
+CREATE VIRTUAL TABLE chats_fts USING fts5(chat_id UNINDEXED, title, body,
+                                          tokenize = 'unicode61 remove_diacritics 2');
+INSERT INTO chats_fts (rowid, chat_id, title, body)
+  SELECT rowid, id, title,
+         (SELECT group_concat(json_extract(value, '$.text'), char(10))
+               FROM json_each(CASE WHEN json_valid(chats.messages) THEN chats.messages ELSE '[]' END)
+           WHERE type = 'object')
+    FROM chats;
+CREATE TRIGGER chats_fts_insert AFTER INSERT ON chats BEGIN
+  INSERT INTO chats_fts (rowid, chat_id, title, body)
+    VALUES (new.rowid, new.id, new.title,
+            (SELECT group_concat(json_extract(value, '$.text'), char(10))
+               FROM json_each(CASE WHEN json_valid(new.messages) THEN new.messages ELSE '[]' END)
+              WHERE type = 'object'));
+END;
+CREATE TRIGGER chats_fts_update AFTER UPDATE OF id, title, messages ON chats BEGIN
+  DELETE FROM chats_fts WHERE rowid = old.rowid;
+  INSERT INTO chats_fts (rowid, chat_id, title, body)
+    VALUES (new.rowid, new.id, new.title,
+            (SELECT group_concat(json_extract(value, '$.text'), char(10))
+               FROM json_each(CASE WHEN json_valid(new.messages) THEN new.messages ELSE '[]' END)
+              WHERE type = 'object'));
+END;
+CREATE TRIGGER chats_fts_delete AFTER DELETE ON chats BEGIN
+  DELETE FROM chats_fts WHERE rowid = old.rowid;
+END;
+
+CREATE TABLE loop_telemetry (
+  id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  action TEXT NOT NULL,
+  text TEXT NOT NULL,
+  context TEXT NOT NULL,
+  model TEXT NOT NULL,
+  client_time TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX loop_telemetry_by_user ON loop_telemetry(user_id, id);
 )sql",
 };
 

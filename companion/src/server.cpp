@@ -68,8 +68,7 @@ void add_unavailable_routes(http::Server& server) {
     send_reply(response, error_reply(501, "Esta función aún no está disponible en el servicio companion."));
   };
   const char* const patterns[] = {
-      "/api/loop/telemetry", "/api/loop/context",   "/api/chat/auto",         "/api/chat/proxy",
-      "/api/rag/search",     "/api/swarm/execute",     "/api/toolchain/status",
+      "/api/chat/auto",         "/api/chat/proxy",  "/api/swarm/execute",    "/api/toolchain/status",
       "/api/toolchain/install", "/api/write-file",  "/api/execute-sandbox",   "/api/users(/.*)?",
       "/api/ceo-settings(/.*)?", "/api/ceo/token-stats", "/api/analytics(/.*)?",
   };
@@ -107,6 +106,8 @@ std::unique_ptr<http::Server> make_server(Services& services, int threads) {
   add_chat_routes(*server, services);
   add_task_routes(*server, services);
   add_slide_deck_routes(*server, services);
+  add_memory_routes(*server, services);
+  add_loop_routes(*server, services);
   add_unavailable_routes(*server);
   return server;
 }

@@ -70,8 +70,7 @@ TEST_F(HttpEdges, DeepNestingAndOversizedFormsAreRefusedAndTheServiceStaysUp) {
 
 TEST_F(HttpEdges, UnbuiltEndpointsAnswer501AndUnknownOnes404) {
   const std::vector<std::pair<std::string, std::string>> unbuilt = {
-      {"POST", "/api/loop/telemetry"}, {"POST", "/api/chat/auto"},       {"POST", "/api/chat/proxy"},
-      {"POST", "/api/loop/context"},   {"POST", "/api/rag/search"},
+      {"POST", "/api/chat/auto"},      {"POST", "/api/chat/proxy"},
       {"POST", "/api/swarm/execute"},  {"GET", "/api/toolchain/status"}, {"POST", "/api/toolchain/install"},
       {"POST", "/api/write-file"},     {"POST", "/api/execute-sandbox"}, {"GET", "/api/users"},
       {"PUT", "/api/users/7/block"},   {"GET", "/api/ceo-settings"},     {"GET", "/api/ceo/token-stats"},
