@@ -16,6 +16,7 @@ constexpr size_t kMaxContextNameChars = 500;
 constexpr size_t kMaxModelChars = 200;
 constexpr size_t kMaxTimestampChars = 40;
 constexpr size_t kMaxPathChars = 1000;
+constexpr size_t kMaxProjectContextChars = 200 * 1000;
 constexpr std::int64_t kMaxEventsPerUser = 1000;
 constexpr size_t kListedRejections = 8;
 constexpr size_t kListedSuggestionChars = 200;
@@ -57,9 +58,11 @@ Reply record_telemetry(Services& services, const http::Request& request) {
 Reply loop_context(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
   COMPANION_TRY(body, json_object_body(request));
-  COMPANION_TRY(file, optional_text(body, "file", kMaxPathChars));
-  COMPANION_TRY(project, optional_text(body, "project", kMaxPathChars));
-  (void)project;  // accepted for the interface; rejections are not kept per project
+  // The interface sends the file it shows and a summary of the project; rejections are not kept
+  // per project, so the summary is only checked.
+  COMPANION_TRY(file, optional_text(body, "currentFile", kMaxPathChars));
+  COMPANION_TRY(project, optional_text(body, "projectContext", kMaxProjectContextChars));
+  (void)project;
 
   COMPANION_TRY(lease, services.db.connection());
   // More rows than are listed, so that repeats of one rejection do not crowd out the rest.
@@ -85,7 +88,8 @@ Reply loop_context(Services& services, const http::Request& request) {
 void add_loop_routes(http::Server& server, Services& services) {
   server.Post("/api/loop/telemetry", endpoint([&](const auto& r) { return record_telemetry(services, r); }),
               kMaxTelemetryBodyBytes);
-  server.Post("/api/loop/context", endpoint([&](const auto& r) { return loop_context(services, r); }));
+  server.Post("/api/loop/context", endpoint([&](const auto& r) { return loop_context(services, r); }),
+              kMaxProjectContextChars * 4 + 4096);
 }
 
 }  // namespace companion

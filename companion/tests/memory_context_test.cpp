@@ -254,7 +254,7 @@ TEST_F(MemoryContext, LoopContextListsTheFilesRejectionsFirst) {
   EXPECT_FALSE(last.body.value("message", "").empty());
   ASSERT_EQ(telemetry(luis, "rejected", "de Luis", "src/app.ts").status, 201);
 
-  const auto context = loop_context(ana, {{"file", "src/app.ts"}, {"project", "/home/ana/web"}});
+  const auto context = loop_context(ana, {{"currentFile", "src/app.ts"}, {"projectContext", std::string(30000, 'p')}});
   auto lines = lines_of(context);
   ASSERT_EQ(lines.size(), 5u) << context;
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
@@ -270,11 +270,11 @@ TEST_F(MemoryContext, LoopContextListsTheFilesRejectionsFirst) {
   EXPECT_EQ(lines[1], "- Rechazado (src/app.ts): var x = 1");
   EXPECT_EQ(lines[2], "- Rechazado (Inline Editor): " + repeat("z", 199) + "…") << "newest first without a file";
 
-  EXPECT_EQ(loop_context(service.sign_up("eva@example.com"), {{"file", "src/app.ts"}}), "");
+  EXPECT_EQ(loop_context(service.sign_up("eva@example.com"), {{"currentFile", "src/app.ts"}}), "");
   for (int i = 0; i < 12; ++i) {
     ASSERT_EQ(telemetry(ana, "rejected", repeat("ü", 400) + std::to_string(i), "src/" + repeat("d", 400) + ".ts").status, 201);
   }
-  const auto full = loop_context(ana, {{"file", "src/app.ts"}});
+  const auto full = loop_context(ana, {{"currentFile", "src/app.ts"}});
   EXPECT_LE(chars(full), 2000u);
   EXPECT_LE(lines_of(full).size(), 9u);
   EXPECT_TRUE(lines_of(full)[1].starts_with("- Rechazado (src/app.ts): ")) << full;
