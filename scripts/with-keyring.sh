@@ -25,6 +25,8 @@ wait_for() {  # wait_for <description> <test command...>
   return 1
 }
 
+gone() { ! kill -0 "$1" 2>/dev/null; }
+
 start_daemon() {
   printf '%s' "$KELT_TEST_KEYRING_PASSWORD" |
     gnome-keyring-daemon --unlock --components=secrets >/dev/null
@@ -38,8 +40,14 @@ restart_daemon() {
   local pid
   pid=$(secrets_owner)
   if [ -n "$pid" ]; then
-    kill "$pid"
-    wait_for "gnome-keyring-daemon $pid did not stop" test -z "$(secrets_owner)"
+    kill "$pid" 2>/dev/null || true
+    # On a loaded machine the daemon may take longer than the wait to shut down cleanly; a
+    # second daemon started beside it would find the keyring locked.
+    if ! wait_for "gnome-keyring-daemon $pid did not stop on SIGTERM; killing it" gone "$pid"; then
+      kill -KILL "$pid" 2>/dev/null || true
+      wait_for "gnome-keyring-daemon $pid did not die" gone "$pid"
+    fi
+    wait_for "gnome-keyring-daemon $pid did not leave the bus" test -z "$(secrets_owner)"
   fi
   start_daemon
 }
