@@ -102,6 +102,7 @@ Reply login(Services& services, const http::Request& request) {
   std::string token;
   if (account->verified) {
     COMPANION_TRY(opened, user_store::open_session(tx->connection(), account->user.id));
+    COMPANION_CHECK(user_store::record_login(tx->connection(), account->user.id));
     token = std::move(opened);
   }
   COMPANION_CHECK(tx->commit());

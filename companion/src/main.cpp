@@ -19,6 +19,7 @@
 #include "options.h"
 #include "secrets.h"
 #include "server.h"
+#include "settings_vault.h"
 
 namespace {
 
@@ -53,6 +54,11 @@ int run(const Options& options) {
     std::cerr << "kelt-companion: " << code_key.error() << "\n";
     return 1;
   }
+  auto settings_vault = SettingsVault::load_or_create(options.settings_key_file);
+  if (!settings_vault) {
+    std::cerr << "kelt-companion: " << settings_vault.error() << "\n";
+    return 1;
+  }
   auto db = Database::open(options.data_dir / "companion.db", options.synchronous);
   if (!db) {
     std::cerr << "kelt-companion: " << db.error() << "\n";
@@ -62,7 +68,7 @@ int run(const Options& options) {
   PasswordHasher hasher(options.hash_ops, options.hash_mem_kib * 1024,
                         std::max<std::ptrdiff_t>(1, std::thread::hardware_concurrency()));
   ClientThrottle client_throttle(kClientGuessBurst, kClientGuessRefill);
-  Services services{**db, mailer, hasher, client_throttle, *code_key};
+  Services services{**db, mailer, hasher, client_throttle, *code_key, *settings_vault};
   auto server = make_server(services, options.threads);
 
   int port = options.port;

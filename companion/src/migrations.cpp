@@ -6,7 +6,7 @@ namespace companion {
 namespace {
 
 // Append only: a released step never changes, a new need is a new step.
-constexpr std::array<const char*, 3> kSteps = {
+constexpr std::array<const char*, 4> kSteps = {
     // 1: accounts, sessions, one-time codes, chats, memory, scheduled tasks.
     R"sql(
 CREATE TABLE users (
@@ -132,6 +132,21 @@ CREATE TABLE loop_telemetry (
   created_at INTEGER NOT NULL
 );
 CREATE INDEX loop_telemetry_by_user ON loop_telemetry(user_id, id);
+)sql",
+    // 4: the administrator's settings, provider keys only ever sealed by the settings key,
+    // and each account's last login.
+    R"sql(
+ALTER TABLE users ADD COLUMN last_login_at INTEGER;
+CREATE TABLE settings (
+  name TEXT PRIMARY KEY,
+  value TEXT NOT NULL,
+  updated_at INTEGER NOT NULL
+);
+CREATE TABLE provider_keys (
+  slot TEXT PRIMARY KEY,
+  sealed TEXT NOT NULL,
+  updated_at INTEGER NOT NULL
+);
 )sql",
 };
 

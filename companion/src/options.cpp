@@ -22,6 +22,9 @@ constexpr Setting kSettings[] = {
     {"--code-key-file", "KELT_COMPANION_CODE_KEY_FILE",
      "the 32-byte secret that seals one-time codes, created when missing (default DATA_DIR/code.key); "
      "instances sharing one database must share it"},
+    {"--settings-key-file", "KELT_COMPANION_SETTINGS_KEY_FILE",
+     "the 32-byte secret that encrypts the provider keys saved by the administrator, created when missing "
+     "(default DATA_DIR/settings.key); instances sharing one database must share it"},
     {"--sync", "KELT_COMPANION_SYNC",
      "full (default) or normal: normal commits faster but may lose the last commits on a power loss"},
     {"--threads", "KELT_COMPANION_THREADS", "request handler threads (default 16)"},
@@ -117,6 +120,11 @@ kelt::Expected<Options> parse_options(int argc, const char* const* argv, const E
   if (auto v = get("--code-key-file")) {
     if (v->empty()) return kelt::fail("--code-key-file must not be empty");
     options.code_key_file = *v;
+  }
+  options.settings_key_file = options.data_dir / "settings.key";
+  if (auto v = get("--settings-key-file")) {
+    if (v->empty()) return kelt::fail("--settings-key-file must not be empty");
+    options.settings_key_file = *v;
   }
   if (auto v = get("--sync")) {
     if (*v == "full") options.synchronous = Synchronous::full;

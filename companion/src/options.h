@@ -26,6 +26,7 @@ struct Options {
   int port = 3001;
   std::filesystem::path data_dir;
   std::filesystem::path code_key_file;  // code.key in the data folder unless set
+  std::filesystem::path settings_key_file;  // settings.key in the data folder unless set
   Synchronous synchronous = Synchronous::full;
   int threads = 16;  // handlers only; slow connections wait on the I/O thread
   MailSettings mail;

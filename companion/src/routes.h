@@ -19,6 +19,8 @@ void add_task_routes(http::Server& server, Services& services);
 void add_slide_deck_routes(http::Server& server, Services& services);
 void add_memory_routes(http::Server& server, Services& services);
 void add_loop_routes(http::Server& server, Services& services);
+void add_ceo_settings_routes(http::Server& server, Services& services);
+void add_user_admin_routes(http::Server& server, Services& services);
 // Paths the interface knows that this service does not offer yet: 501.
 void add_unavailable_routes(http::Server& server);
 

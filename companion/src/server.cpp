@@ -69,8 +69,8 @@ void add_unavailable_routes(http::Server& server) {
   };
   const char* const patterns[] = {
       "/api/chat/auto",         "/api/chat/proxy",  "/api/swarm/execute",    "/api/toolchain/status",
-      "/api/toolchain/install", "/api/write-file",  "/api/execute-sandbox",   "/api/users(/.*)?",
-      "/api/ceo-settings(/.*)?", "/api/ceo/token-stats", "/api/analytics(/.*)?",
+      "/api/toolchain/install", "/api/write-file",  "/api/execute-sandbox",   "/api/ceo/token-stats",
+      "/api/analytics(/.*)?",
   };
   for (const char* pattern : patterns) {
     server.Get(pattern, unavailable);
@@ -108,6 +108,8 @@ std::unique_ptr<http::Server> make_server(Services& services, int threads) {
   add_slide_deck_routes(*server, services);
   add_memory_routes(*server, services);
   add_loop_routes(*server, services);
+  add_ceo_settings_routes(*server, services);
+  add_user_admin_routes(*server, services);
   add_unavailable_routes(*server);
   return server;
 }

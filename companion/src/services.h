@@ -4,6 +4,7 @@
 #include "database.h"
 #include "mailer.h"
 #include "secrets.h"
+#include "settings_vault.h"
 
 namespace companion {
 
@@ -14,6 +15,7 @@ struct Services {
   PasswordHasher& hasher;
   ClientThrottle& client_throttle;  // guesses per network client; the per-account count is in the database
   const CodeKey& code_key;
+  const SettingsVault& settings_vault;  // provider keys at rest
 };
 
 }  // namespace companion

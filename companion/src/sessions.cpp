@@ -44,4 +44,12 @@ Step<Session> authenticate(Services& services, const http::Request& request) {
   return session;
 }
 
+Step<Session> authenticate_ceo(Services& services, const http::Request& request) {
+  auto session = authenticate(services, request);
+  if (session && session->user.role != "CEO") {
+    return std::unexpected(error_reply(403, "Solo el administrador (CEO) puede hacer esto."));
+  }
+  return session;
+}
+
 }  // namespace companion

@@ -14,6 +14,8 @@ struct Session {
 
 // The account behind the request's bearer token, or a 401 answer.
 Step<Session> authenticate(Services& services, const http::Request& request);
+// The same for the administrator's endpoints: 403 for an account whose role is not "CEO".
+Step<Session> authenticate_ceo(Services& services, const http::Request& request);
 kelt::Json user_json(const User& user);
 
 }  // namespace companion

@@ -73,6 +73,11 @@ kelt::Expected<void> update_email(Connection& connection, std::int64_t user_id, 
   return {};
 }
 
+kelt::Expected<void> record_login(Connection& connection, std::int64_t user_id) {
+  KELT_CHECK(connection.run("UPDATE users SET last_login_at = ? WHERE id = ?", {now_ms(), user_id}));
+  return {};
+}
+
 kelt::Expected<std::string> open_session(Connection& connection, std::int64_t user_id) {
   std::string token = random_hex(32);
   const auto now = now_ms();

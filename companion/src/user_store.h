@@ -55,6 +55,8 @@ kelt::Expected<void> update_password(Connection& connection, std::int64_t user_i
 kelt::Expected<void> update_email(Connection& connection, std::int64_t user_id, const std::string& email,
                                   const std::string& email_key);
 
+kelt::Expected<void> record_login(Connection& connection, std::int64_t user_id);
+
 // Starts a session and answers its token; only the token's hash is stored.
 kelt::Expected<std::string> open_session(Connection& connection, std::int64_t user_id);
 // The user behind an unexpired session, by the token's hash.

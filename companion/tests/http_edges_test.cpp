@@ -72,8 +72,7 @@ TEST_F(HttpEdges, UnbuiltEndpointsAnswer501AndUnknownOnes404) {
   const std::vector<std::pair<std::string, std::string>> unbuilt = {
       {"POST", "/api/chat/auto"},      {"POST", "/api/chat/proxy"},
       {"POST", "/api/swarm/execute"},  {"GET", "/api/toolchain/status"}, {"POST", "/api/toolchain/install"},
-      {"POST", "/api/write-file"},     {"POST", "/api/execute-sandbox"}, {"GET", "/api/users"},
-      {"PUT", "/api/users/7/block"},   {"GET", "/api/ceo-settings"},     {"GET", "/api/ceo/token-stats"},
+      {"POST", "/api/write-file"},     {"POST", "/api/execute-sandbox"}, {"GET", "/api/ceo/token-stats"},
       {"GET", "/api/analytics"}};
   for (const auto& [method, path] : unbuilt) {
     auto answer = service.send(method, path, method == "GET" ? "" : "{}");

@@ -348,7 +348,9 @@ TEST_F(MemoryContext, UpgradeIndexesTheRecordsAlreadyStored) {
   for (const char* step : {"DROP TRIGGER memories_fts_insert", "DROP TRIGGER memories_fts_update",
                            "DROP TRIGGER memories_fts_delete", "DROP TRIGGER chats_fts_insert",
                            "DROP TRIGGER chats_fts_update", "DROP TRIGGER chats_fts_delete", "DROP TABLE memories_fts",
-                           "DROP TABLE chats_fts", "DROP TABLE loop_telemetry", "PRAGMA user_version = 2"}) {
+                           "DROP TABLE chats_fts", "DROP TABLE loop_telemetry", "DROP TABLE settings",
+                           "DROP TABLE provider_keys", "ALTER TABLE users DROP COLUMN last_login_at",
+                           "PRAGMA user_version = 2"}) {
     query_database(service.data_dir(), step);
   }
   service.start();
