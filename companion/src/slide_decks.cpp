@@ -1,5 +1,6 @@
 // Slide decks the assistant drafts, answered as PowerPoint files.
 #include "ppt_writer.h"
+#include "plain_text.h"
 #include "routes.h"
 #include "sessions.h"
 
@@ -15,12 +16,6 @@ constexpr size_t kMaxNotesChars = 10000;
 constexpr size_t kMaxFileNameChars = 80;
 constexpr const char* kPptxType = "application/vnd.openxmlformats-officedocument.presentationml.presentation";
 
-size_t characters(std::string_view text) {
-  size_t count = 0;
-  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
-}
-
 Reply invalid(std::string message) { return error_reply(400, std::move(message)); }
 
 // A title: text with something besides blanks, at most kMaxTitleChars characters. `owner`
@@ -32,7 +27,7 @@ Step<std::string> title_of(const kelt::Json& object, const std::string& owner) {
     return std::unexpected(invalid("Falta el título (\"title\") de " + owner + "."));
   }
   const auto& title = found->get_ref<const std::string&>();
-  if (characters(title) > kMaxTitleChars) {
+  if (char_count(title) > kMaxTitleChars) {
     return std::unexpected(invalid("El título de " + owner + " supera los 300 caracteres."));
   }
   return title;
@@ -51,7 +46,7 @@ Step<DeckSlide> slide_of(const kelt::Json& value, size_t number) {
     }
     for (const auto& bullet : *bullets) {
       if (!bullet.is_string()) return std::unexpected(invalid("Cada punto de " + label + " debe ser texto."));
-      if (characters(bullet.get_ref<const std::string&>()) > kMaxBulletChars) {
+      if (char_count(bullet.get_ref<const std::string&>()) > kMaxBulletChars) {
         return std::unexpected(invalid("Un punto de " + label + " supera los 1000 caracteres."));
       }
       slide.bullets.push_back(bullet.get<std::string>());
@@ -59,7 +54,7 @@ Step<DeckSlide> slide_of(const kelt::Json& value, size_t number) {
   }
   if (const auto notes = value.find("speakerNotes"); notes != value.end() && !notes->is_null()) {
     if (!notes->is_string()) return std::unexpected(invalid("Las notas (\"speakerNotes\") de " + label + " deben ser texto."));
-    if (characters(notes->get_ref<const std::string&>()) > kMaxNotesChars) {
+    if (char_count(notes->get_ref<const std::string&>()) > kMaxNotesChars) {
       return std::unexpected(invalid("Las notas de " + label + " superan los 10000 caracteres."));
     }
     slide.speaker_notes = notes->get<std::string>();

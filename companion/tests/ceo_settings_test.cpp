@@ -2,6 +2,9 @@
 // provider keys are stored sealed under the settings key and leave only as a masked tail,
 // and the service always keeps one administrator.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -430,6 +433,31 @@ TEST_F(CeoSettings, RolesChangeButTheLastAdministratorStays) {
   EXPECT_EQ(service->get("/api/auth/me", user).body["user"]["role"], "CEO");
   EXPECT_EQ(service->get("/api/ceo-settings", user).status, 200);
   EXPECT_EQ(service->get("/api/ceo-settings", ceo).status, 403);
+}
+
+TEST_F(CeoSettings, TwoAdministratorsDemotingEachOtherAtOnceLeaveOne) {
+  const std::string first = user_id("ceo@example.com");
+  const std::string ana = user_id("ana@example.com");
+  ASSERT_EQ(service->put("/api/users/" + ana + "/role", {{"role", "CEO"}}, ceo).status, 200);
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    int a = 0, b = 0;
+    std::thread one([&] { a = service->put("/api/users/" + ana + "/role", {{"role", "USER"}}, ceo).status; });
+    std::thread two([&] { b = service->put("/api/users/" + first + "/role", {{"role", "USER"}}, user).status; });
+    one.join();
+    two.join();
+    std::vector<int> statuses = {a, b};
+    std::ranges::sort(statuses);
+    // One demotion wins; the other finds either the last CEO (409) or that it lost the right (403).
+    EXPECT_EQ(statuses[0], 200);
+    EXPECT_TRUE(statuses[1] == 409 || statuses[1] == 403) << statuses[1];
+    int administrators = 0;
+    for (const auto& token : {ceo, user}) administrators += service->get("/api/auth/me", token).body["user"]["role"] == "CEO";
+    ASSERT_EQ(administrators, 1);
+    // Back to two administrators for the next round.
+    const std::string& still = service->get("/api/auth/me", ceo).body["user"]["role"] == "CEO" ? ceo : user;
+    ASSERT_EQ(service->put("/api/users/" + (still == ceo ? ana : first) + "/role", {{"role", "CEO"}}, still).status, 200);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // with the loop context derived from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "service_harness.h"
 
 namespace companion::testing {
@@ -357,6 +360,18 @@ TEST_F(MemoryContext, UpgradeIndexesTheRecordsAlreadyStored) {
   const auto context = search(ana, "lua");
   EXPECT_NE(context.find("- Memoria: Usa Neovim con Lua"), std::string::npos) << context;
   EXPECT_NE(context.find("- Chat \"Configurar Lua\": init.lua con lazy.nvim"), std::string::npos) << context;
+}
+
+TEST_F(MemoryContext, ParallelCopiesOfOneFactAreStoredOnce) {
+  const std::vector<std::string> copies = {"Usa Vite y React", "usa vite y react", "  USA  VITE Y REACT ", "Usa Vite\ny React"};
+  std::vector<int> statuses(12);
+  std::vector<std::thread> senders;
+  for (size_t i = 0; i < statuses.size(); ++i)
+    senders.emplace_back([&, i] { statuses[i] = remember(ana, copies[i % copies.size()]).status; });
+  for (auto& sender : senders) sender.join();
+  EXPECT_EQ(std::ranges::count(statuses, 201), 1);
+  EXPECT_EQ(std::ranges::count(statuses, 200), 11);
+  EXPECT_EQ(service.get("/api/memory", ana).body["memories"].size(), 1u);
 }
 
 }  // namespace

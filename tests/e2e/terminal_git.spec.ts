@@ -2,9 +2,8 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import type { Page } from '@playwright/test';
-import { createAccount } from './support/companion';
 import { expect, keepScreenshot, newEmail, test } from './support/fixtures';
-import { openSignedIn, startWorkspaceHost, tokenFor, type Workspace } from './support/workspace';
+import { openSignedIn, signedUpUser, startWorkspaceHost, type Workspace } from './support/workspace';
 
 const FILES = { 'a.txt': 'uno\n', 'old.txt': 'viejo\n', 'del.txt': 'borrar\n', 'package.json': '{}\n' };
 
@@ -32,8 +31,7 @@ test.describe('terminal and git panels', () => {
     git(p, '-c', 'user.name=Ada', '-c', 'user.email=ada@kelt.test', 'commit', '-q', '-m', 'inicio');
     git(p, 'config', 'user.name', 'Ada');
     git(p, 'config', 'user.email', 'ada@kelt.test');
-    await createAccount(companion, user.email, user.password);
-    token = await tokenFor(companion, user.email, user.password);
+    token = await signedUpUser(companion, user.email, user.password);
   });
   test.afterAll(async () => {
     await ws?.close();

@@ -1,5 +1,4 @@
 import { readFileSync, writeFileSync } from 'node:fs';
-import { createAccount } from './support/companion';
 import { expect, keepScreenshot, newEmail, test } from './support/fixtures';
 import { logIn } from './support/screens';
 import {
@@ -9,7 +8,7 @@ import {
   PROJECT_FILES,
   startWorkspaceHost,
   tab,
-  tokenFor,
+  signedUpUser,
   typeInEditor,
   type Workspace,
 } from './support/workspace';
@@ -22,8 +21,7 @@ test.describe('workspace', () => {
   test.beforeAll(async ({ companion, ceo }) => {
     void ceo; // the first account is the CEO; ours must be a plain user
     ws = await startWorkspaceHost(companion);
-    await createAccount(companion, user.email, user.password);
-    token = await tokenFor(companion, user.email, user.password);
+    token = await signedUpUser(companion, user.email, user.password);
   });
   test.afterAll(async () => {
     await ws?.close();

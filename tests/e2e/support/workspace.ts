@@ -5,7 +5,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { expect, type Page } from '@playwright/test';
-import type { Companion } from './companion';
+import { createAccount, type Companion } from './companion';
 import { startServedHost, type ServedHost } from './served_host';
 
 // The operations the chat and the agent call, as the page offers them while the workspace is shown.
@@ -73,6 +73,12 @@ export async function startWorkspaceHost(
       rmSync(home, { recursive: true, force: true });
     },
   };
+}
+
+/** A verified plain user (the suite's CEO must exist first) and its session token. */
+export async function signedUpUser(companion: Companion, email: string, password: string): Promise<string> {
+  await createAccount(companion, email, password);
+  return tokenFor(companion, email, password);
 }
 
 /** A session token from the companion, as the login screen would store it. */
