@@ -6,7 +6,7 @@ namespace companion {
 namespace {
 
 // Append only: a released step never changes, a new need is a new step.
-constexpr std::array<const char*, 4> kSteps = {
+constexpr std::array<const char*, 5> kSteps = {
     // 1: accounts, sessions, one-time codes, chats, memory, scheduled tasks.
     R"sql(
 CREATE TABLE users (
@@ -146,6 +146,27 @@ CREATE TABLE provider_keys (
   slot TEXT PRIMARY KEY,
   sealed TEXT NOT NULL,
   updated_at INTEGER NOT NULL
+);
+)sql",
+    // 5: model tokens each account used per provider and day, and requests per day and route.
+    R"sql(
+CREATE TABLE token_usage (
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  provider TEXT NOT NULL,
+  day TEXT NOT NULL,
+  requests INTEGER NOT NULL DEFAULT 0,
+  tokens_in INTEGER NOT NULL DEFAULT 0,
+  tokens_out INTEGER NOT NULL DEFAULT 0,
+  estimated_requests INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (user_id, provider, day)
+);
+CREATE TABLE request_counts (
+  day TEXT NOT NULL,
+  endpoint TEXT NOT NULL,
+  requests INTEGER NOT NULL DEFAULT 0,
+  client_errors INTEGER NOT NULL DEFAULT 0,
+  server_errors INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (day, endpoint)
 );
 )sql",
 };
