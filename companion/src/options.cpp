@@ -34,6 +34,14 @@ constexpr Setting kSettings[] = {
     {"--mail-from", "KELT_MAIL_FROM", "sender of the service's mail (default KELT DUZE <no-reply@localhost>)"},
     {"--hash-ops", "KELT_COMPANION_HASH_OPS", "Argon2id passes per password hash (default 2)"},
     {"--hash-mem-kib", "KELT_COMPANION_HASH_MEM_KIB", "Argon2id memory per password hash in KiB (default 65536)"},
+    {"--provider-urls", "KELT_COMPANION_PROVIDER_URLS",
+     "chat-completions addresses replacing the public ones of the proxied providers, "
+     "e.g. openai=http://gateway.local/v1/chat/completions,groq=... (default: the providers' own)"},
+    {"--model-requests-per-minute", "KELT_COMPANION_MODEL_RPM",
+     "model requests each account may make per minute (default 30)"},
+    {"--model-idle-seconds", "KELT_COMPANION_MODEL_IDLE_SECONDS",
+     "drop a model call whose provider sends nothing for this long (default 120)"},
+    {"--model-max-seconds", "KELT_COMPANION_MODEL_MAX_SECONDS", "the longest one model call may take (default 900)"},
 };
 
 kelt::Expected<long long> parse_number(const std::string& name, const std::string& text, long long low, long long high) {
@@ -53,6 +61,23 @@ std::filesystem::path default_data_dir(const Environment& env) {
     return std::filesystem::path(*home) / ".local" / "share" / "kelt-companion";
   }
   return "kelt-companion-data";
+}
+
+kelt::Expected<std::map<std::string, std::string>> parse_provider_urls(const std::string& text) {
+  std::map<std::string, std::string> urls;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find(',', start), text.size());
+    const std::string item = text.substr(start, end - start);
+    start = end + 1;
+    if (item.empty()) continue;
+    const size_t eq = item.find('=');
+    const std::string url = eq == std::string::npos ? "" : item.substr(eq + 1);
+    if (eq == 0 || eq == std::string::npos || !(url.starts_with("http://") || url.starts_with("https://")))
+      return kelt::fail("--provider-urls takes name=http(s)://address pairs separated by commas, not \"" + item + "\"");
+    urls[item.substr(0, eq)] = url;
+  }
+  return urls;
 }
 
 }  // namespace
@@ -139,6 +164,22 @@ kelt::Expected<Options> parse_options(int argc, const char* const* argv, const E
   if (auto v = get("--smtp-user")) options.mail.smtp_user = *v;
   if (auto v = get("--mail-from")) options.mail.from = *v;
   if (auto password = env("KELT_SMTP_PASSWORD")) options.mail.smtp_password = *password;
+  if (auto v = get("--provider-urls")) {
+    KELT_TRY(urls, parse_provider_urls(*v));
+    options.models.provider_urls = std::move(urls);
+  }
+  if (auto v = get("--model-requests-per-minute")) {
+    KELT_TRY(rpm, parse_number("--model-requests-per-minute", *v, 1, 100000));
+    options.models.requests_per_minute = static_cast<int>(rpm);
+  }
+  if (auto v = get("--model-idle-seconds")) {
+    KELT_TRY(idle, parse_number("--model-idle-seconds", *v, 1, 3600));
+    options.models.idle_seconds = static_cast<int>(idle);
+  }
+  if (auto v = get("--model-max-seconds")) {
+    KELT_TRY(max, parse_number("--model-max-seconds", *v, 1, 86400));
+    options.models.max_seconds = static_cast<int>(max);
+  }
   if (auto v = get("--hash-ops")) {
     KELT_TRY(ops, parse_number("--hash-ops", *v, 1, 100));
     options.hash_ops = static_cast<unsigned long long>(ops);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,17 @@ struct MailSettings {
 // loses nothing either way).
 enum class Synchronous { full, normal };
 
+// How the service talks to model providers.
+struct ModelSettings {
+  // Chat-completions addresses of the proxied providers that replace the public ones
+  // (a self-hosted gateway, a test double): name -> URL.
+  std::map<std::string, std::string> provider_urls;
+  int requests_per_minute = 30;  // per account, over every model endpoint
+  int connect_seconds = 10;
+  int idle_seconds = 120;    // the longest silence of a provider before the call is dropped
+  int max_seconds = 900;     // the longest a single model call may take
+};
+
 struct Options {
   std::string host = "127.0.0.1";
   int port = 3001;
@@ -30,6 +42,7 @@ struct Options {
   Synchronous synchronous = Synchronous::full;
   int threads = 16;  // handlers only; slow connections wait on the I/O thread
   MailSettings mail;
+  ModelSettings models;
   unsigned long long hash_ops = 2;         // libsodium's interactive defaults
   unsigned long long hash_mem_kib = 65536;
   bool show_help = false;

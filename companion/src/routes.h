@@ -8,6 +8,8 @@
 
 namespace companion {
 
+class RequestCounts;
+
 using Endpoint = std::function<Reply(const http::Request&)>;
 // Adapts a handler that answers a Reply to the server's handler shape.
 http::Server::Handler endpoint(Endpoint handler);
@@ -21,6 +23,8 @@ void add_memory_routes(http::Server& server, Services& services);
 void add_loop_routes(http::Server& server, Services& services);
 void add_ceo_settings_routes(http::Server& server, Services& services);
 void add_user_admin_routes(http::Server& server, Services& services);
+void add_model_chat_routes(http::Server& server, Services& services);
+void add_usage_routes(http::Server& server, Services& services, RequestCounts& request_counts);
 // Paths the interface knows that this service does not offer yet: 501.
 void add_unavailable_routes(http::Server& server);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "ai/model_gateway.h"
 #include "attempt_limiter.h"
 #include "code_key.h"
 #include "database.h"
@@ -16,6 +17,7 @@ struct Services {
   ClientThrottle& client_throttle;  // guesses per network client; the per-account count is in the database
   const CodeKey& code_key;
   const SettingsVault& settings_vault;  // provider keys at rest
+  ModelGateway& models;  // limits and background threads of the model endpoints
 };
 
 }  // namespace companion

@@ -271,7 +271,8 @@ TEST_F(CeoSettings, TheSettingsKeyFileIsPrivateAndOutlivesARestart) {
   Mailer mailer(MailSettings{}, dir.path() / "data" / "outbox");
   PasswordHasher hasher(1, 8192, 1);
   ClientThrottle throttle(1, std::chrono::milliseconds(1000));
-  Services services{**db, mailer, hasher, throttle, *code_key, *vault};
+  ModelGateway models(ModelSettings{});
+  Services services{**db, mailer, hasher, throttle, *code_key, *vault, models};
   const auto current = default_provider(services);
   EXPECT_EQ(current.provider, "openai");
   EXPECT_EQ(current.base_url, "https://api.openai.com/v1");

@@ -36,28 +36,25 @@ void Service::kill_hard() {
   pid_ = -1;
 }
 
-void Service::start() {
+Child start_child(const std::vector<std::string>& args, const std::string& ready_pattern, const std::string& log_path) {
   int out[2];
   if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> args = {KELT_COMPANION_BINARY, "--port", "0", "--data-dir", data_dir_.string(),
-                                   "--hash-ops", "1", "--hash-mem-kib", "64", "--threads", "16"};
-  args.insert(args.end(), extra_args_.begin(), extra_args_.end());
-  const std::string log_path = (data_dir_.parent_path() / (data_dir_.filename().string() + ".log")).string();
-  pid_ = ::fork();
-  if (pid_ == 0) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
     ::dup2(out[1], STDOUT_FILENO);
     const int log = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     ::dup2(log, STDERR_FILENO);
     ::close(out[0]);
+    std::vector<std::string> copy = args;
     std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
+    for (auto& arg : copy) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   ::close(out[1]);
   std::string text;
-  const std::regex ready(R"(kelt-companion listening on http://127\.0\.0\.1:(\d+)\n)");
+  const std::regex ready(ready_pattern);
   std::smatch match;
   while (!std::regex_search(text, match, ready)) {
     pollfd waiting{out[0], POLLIN, 0};
@@ -69,9 +66,23 @@ void Service::start() {
   }
   ::close(out[0]);
   if (!std::regex_search(text, match, ready)) {
-    throw std::runtime_error("kelt-companion did not start: " + text + "\n" + log());
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    std::ifstream log(log_path);
+    throw std::runtime_error(args.front() + " did not start: " + text + "\n" +
+                             std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>()));
   }
-  port_ = std::stoi(match[1]);
+  return {pid, std::stoi(match[1])};
+}
+
+void Service::start() {
+  std::vector<std::string> args = {KELT_COMPANION_BINARY, "--port", "0", "--data-dir", data_dir_.string(),
+                                   "--hash-ops", "1", "--hash-mem-kib", "64", "--threads", "16"};
+  args.insert(args.end(), extra_args_.begin(), extra_args_.end());
+  const std::string log_path = (data_dir_.parent_path() / (data_dir_.filename().string() + ".log")).string();
+  const Child child = start_child(args, R"(kelt-companion listening on http://127\.0\.0\.1:(\d+)\n)", log_path);
+  pid_ = child.pid;
+  port_ = child.port;
 }
 
 std::string Service::log() const {

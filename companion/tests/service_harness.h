@@ -28,6 +28,14 @@ struct Answer {
   }
 };
 
+struct Child {
+  pid_t pid;
+  int port;
+};
+// Starts `args` (looked up on PATH) with standard error appended to `log_path` and waits for
+// its standard output to match `ready_pattern`, whose first group is the port it listens on.
+Child start_child(const std::vector<std::string>& args, const std::string& ready_pattern, const std::string& log_path);
+
 // The real kelt-companion, started on `data_dir` and a free port with cheap password
 // hashing; stopped (SIGTERM) when destroyed.
 class Service {
