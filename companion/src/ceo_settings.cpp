@@ -310,6 +310,15 @@ std::optional<std::string> provider_key(Services& services, std::string_view pro
   return open_key(services, *stored, provider);
 }
 
+std::string web_search_url(Services& services) {
+  auto stored = stored_now(services);
+  if (!stored) {
+    log_line("cannot read the provider settings: " + stored.error());
+    return {};
+  }
+  return stored->setting(kWebSearchSetting, "");
+}
+
 void add_ceo_settings_routes(http::Server& server, Services& services) {
   server.Get("/api/ceo-settings", endpoint([&](const auto& r) { return get_settings(services, r); }));
   server.Put("/api/ceo-settings", endpoint([&](const auto& r) { return put_settings(services, r); }));

@@ -5,8 +5,10 @@
 #include <charconv>
 #include <set>
 
+#include "ai/web_search.h"
 #include "owned_records.h"
 #include "plain_text.h"
+#include "provider_settings.h"
 #include "routes.h"
 #include "sessions.h"
 
@@ -22,6 +24,13 @@ constexpr int kSearchHits = 5;
 constexpr size_t kSnippetChars = 300;
 constexpr size_t kMaxContextChars = 4000;
 constexpr const char* kNoWebSearch = "- Búsqueda web: no configurada en el servicio.";
+constexpr size_t kWebHits = 3;
+constexpr size_t kMaxWebChars = 1500;
+// A question waits for the search: a slow search service must not hold it long.
+const CallLimits kWebSearchLimits{.connect = std::chrono::seconds(5),
+                                  .idle = std::chrono::seconds(8),
+                                  .total = std::chrono::seconds(10),
+                                  .max_bytes = 2u << 20};
 
 const OwnedRecords kMemories{.select_one = "SELECT id, key_fact, created_at FROM memories WHERE id = ? AND user_id = ?",
                              .not_found = "Recuerdo no encontrado."};
@@ -168,6 +177,15 @@ Step<std::vector<std::string>> search_lines(Connection& db, std::int64_t user_id
   return lines;
 }
 
+std::vector<std::string> web_lines(Services& services, const std::string& query) {
+  const std::string service_url = web_search_url(services);
+  if (service_url.empty()) return {kNoWebSearch};
+  const WebSearchLines found = search_web(service_url, trimmed(query), kWebHits, kWebSearchLimits);
+  if (!found.failure.empty()) return {"- Búsqueda web: no disponible (" + cut_chars(one_line(found.failure), 200) + ")."};
+  if (found.lines.empty()) return {"- Búsqueda web: sin resultados."};
+  return found.lines;
+}
+
 Reply rag_search(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
   COMPANION_TRY(body, json_object_body(request));
@@ -185,10 +203,10 @@ Reply rag_search(Services& services, const http::Request& request) {
       lines = std::move(hits);
     }
   }
-  // The web line is never the one cut away.
-  const size_t room = use_web ? kMaxContextChars - char_count(kNoWebSearch) - 1 : kMaxContextChars;
-  std::string context = lines_within(lines, room);
-  if (use_web) context += (context.empty() ? "" : "\n") + std::string(kNoWebSearch);
+  // The web lines are never the ones cut away.
+  const std::string web = use_web ? lines_within(web_lines(services, query), kMaxWebChars) : "";
+  std::string context = lines_within(lines, kMaxContextChars - (web.empty() ? 0 : char_count(web) + 1));
+  if (!web.empty()) context += (context.empty() ? "" : "\n") + web;
   return json_reply(200, {{"context", std::move(context)}});
 }
 

@@ -22,5 +22,7 @@ DefaultProvider default_provider(Services& services);
 // The administrator's key for one of the proxied providers (openrouter, groq, gemini,
 // anthropic, openai); nothing when none is saved or it cannot be decrypted.
 std::optional<std::string> provider_key(Services& services, std::string_view provider);
+// The search service the administrator set for web retrieval; "" when none.
+std::string web_search_url(Services& services);
 
 }  // namespace companion

@@ -195,7 +195,11 @@ ChatResult complete_chat(const ModelTarget& target, const std::vector<ChatMessag
                                                  ". El CEO debe configurar un proveedor de IA en el Dashboard."});
   const WireRequest wire = wire_request(target, messages, max_tokens);
   std::string answer;
-  const CallOutcome outcome = perform_call({wire.url, wire.headers, wire.body.dump(-1, ' ', false, kelt::Json::error_handler_t::replace), limits},
+  const OutgoingCall call{.url = wire.url,
+                          .headers = wire.headers,
+                          .body = wire.body.dump(-1, ' ', false, kelt::Json::error_handler_t::replace),
+                          .limits = limits};
+  const CallOutcome outcome = perform_call(call,
                                            {.on_head = {},
                                             .on_body = [&answer](std::string_view piece) {
                                               answer.append(piece);

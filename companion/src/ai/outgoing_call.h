@@ -1,5 +1,5 @@
 #pragma once
-// One HTTP POST to a model provider through libcurl, bounded in every direction: time to
+// One HTTP request (a POST, or a GET for searches) to a model provider through libcurl, bounded in every direction: time to
 // connect, silence between bytes, total time and answer size. The answer arrives piece by
 // piece, so a streamed reply can be passed on while it is still coming.
 #include <chrono>
@@ -19,6 +19,7 @@ struct CallLimits {
 
 struct OutgoingCall {
   std::string url;
+  std::string method = "POST";  // or "GET", which sends no body
   std::vector<std::string> headers;  // "Name: value"; may carry a key, so never logged
   std::string body;
   CallLimits limits;
