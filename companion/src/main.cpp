@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "account_support.h"
+#include "admin/request_counts.h"
 #include "attempt_limiter.h"
 #include "code_key.h"
 #include "database.h"
@@ -69,7 +70,8 @@ int run(const Options& options) {
                         std::max<std::ptrdiff_t>(1, std::thread::hardware_concurrency()));
   ClientThrottle client_throttle(kClientGuessBurst, kClientGuessRefill);
   Services services{**db, mailer, hasher, client_throttle, *code_key, *settings_vault};
-  auto server = make_server(services, options.threads);
+  RequestCounts request_counts(**db, std::chrono::seconds(10));
+  auto server = make_server(services, request_counts, options.threads);
 
   int port = options.port;
   if (port == 0) {
@@ -106,6 +108,7 @@ int run(const Options& options) {
   // Wake the signal thread if it is still waiting, so that it ends before the server does.
   ::kill(::getpid(), SIGTERM);
   stopper.join();
+  request_counts.stop();
   log_line("stopped");
   return clean ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "server.h"
 
+#include "admin/request_counts.h"
 #include "log.h"
 #include "routes.h"
 
@@ -69,8 +70,7 @@ void add_unavailable_routes(http::Server& server) {
   };
   const char* const patterns[] = {
       "/api/chat/auto",         "/api/chat/proxy",  "/api/swarm/execute",    "/api/toolchain/status",
-      "/api/toolchain/install", "/api/write-file",  "/api/execute-sandbox",   "/api/ceo/token-stats",
-      "/api/analytics(/.*)?",
+      "/api/toolchain/install", "/api/write-file",  "/api/execute-sandbox",
   };
   for (const char* pattern : patterns) {
     server.Get(pattern, unavailable);
@@ -81,7 +81,7 @@ void add_unavailable_routes(http::Server& server) {
   }
 }
 
-std::unique_ptr<http::Server> make_server(Services& services, int threads) {
+std::unique_ptr<http::Server> make_server(Services& services, RequestCounts& request_counts, int threads) {
   http::ServerLimits limits;
   limits.workers = threads;
   limits.default_max_body = kMaxFormBodyBytes;
@@ -91,6 +91,9 @@ std::unique_ptr<http::Server> make_server(Services& services, int threads) {
   auto server = std::make_unique<http::Server>(limits);
   server->set_pre_routing_handler(apply_origin_policy);
   server->set_error_handler(fill_error_body);
+  server->set_request_observer([&request_counts](std::string_view method, std::string_view route, int status) {
+    request_counts.record(method, route, status);
+  });
   server->set_exception_handler([](const http::Request& request, http::Response& response, std::exception_ptr error) {
     std::string what = "unknown exception";
     try {
@@ -110,6 +113,7 @@ std::unique_ptr<http::Server> make_server(Services& services, int threads) {
   add_loop_routes(*server, services);
   add_ceo_settings_routes(*server, services);
   add_user_admin_routes(*server, services);
+  add_usage_routes(*server, services, request_counts);
   add_unavailable_routes(*server);
   return server;
 }

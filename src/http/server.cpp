@@ -95,6 +95,10 @@ struct Server::Waker {
     std::string bytes;
     std::shared_ptr<EventStream> stream;
     bool keep_alive;
+    // A stream is answered only once the I/O thread takes it on; the observer hears of it then.
+    std::string method;
+    const Route* route;
+    int status;
   };
 
   Waker() : fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
@@ -187,6 +191,10 @@ struct Server::Loop {
     }
   }
 
+  void observe(std::string_view method, const Route* route, int status) const {
+    if (server.observer_) server.observer_(method, route ? std::string_view(route->source) : std::string_view(), status);
+  }
+
   void work() {
     while (true) {
       std::unique_lock lock(jobs_mutex);
@@ -206,7 +214,14 @@ struct Server::Loop {
         if (server.exception_handler_) server.exception_handler_(request, response, std::current_exception());
       }
       finish(request, response);
-      waker->finished({job.fd, job.id, serialize(response, job.keep_alive), response.stream, job.keep_alive});
+      std::string bytes = serialize(response, job.keep_alive);
+      if (response.stream) {
+        waker->finished({job.fd, job.id, std::move(bytes), response.stream, job.keep_alive, std::move(request.method),
+                         job.route, response.status});
+        continue;
+      }
+      observe(request.method, job.route, response.status);
+      waker->finished({job.fd, job.id, std::move(bytes), nullptr, job.keep_alive, {}, nullptr, response.status});
     }
   }
 
@@ -327,6 +342,7 @@ struct Server::Loop {
     response.body.clear();
     if (status == 503) response.set_header("Retry-After", "1");
     finish(request, response);
+    observe(request.method, c.route, response.status);
     c.keep_alive = c.keep_alive && !close_after;
     return start_writing(c, serialize(response, c.keep_alive));
   }
@@ -476,6 +492,7 @@ struct Server::Loop {
     const bool has_body = c.body_expected > 0;
     if (server.head_check_ && server.head_check_(request, *c.response) == HandlerResponse::Handled) {
       finish(request, *c.response);
+      observe(request.method, nullptr, c.response->status);
       const auto connection = c.response->headers.find("Connection");
       const bool asked_to_close = connection != c.response->headers.end() && same_name(connection->second, "close");
       c.keep_alive = c.keep_alive && !has_body && !asked_to_close;
@@ -550,10 +567,12 @@ struct Server::Loop {
           Response busy;
           busy.status = 503;
           finish(Request{}, busy);
+          observe(d.method, d.route, busy.status);
           c.keep_alive = false;
           start_writing(c, serialize(busy, false));
           continue;
         }
+        observe(d.method, d.route, d.status);
         ++streams;
         c.stream = d.stream;
         c.state = State::streaming;
@@ -713,7 +732,7 @@ Server::~Server() {
 }
 
 Server& Server::add(const char* method, const std::string& pattern, Handler handler, size_t max_body) {
-  routes_.push_back({method, std::regex(pattern), std::move(handler), max_body});
+  routes_.push_back({method, pattern, std::regex(pattern), std::move(handler), max_body});
   return *this;
 }
 
@@ -728,6 +747,7 @@ Server& Server::Delete(const std::string& p, Handler h, size_t max_body) {
 void Server::set_pre_routing_handler(HeadCheck check) { head_check_ = std::move(check); }
 void Server::set_error_handler(ErrorHandler handler) { error_handler_ = std::move(handler); }
 void Server::set_exception_handler(ExceptionHandler handler) { exception_handler_ = std::move(handler); }
+void Server::set_request_observer(RequestObserver observer) { observer_ = std::move(observer); }
 
 bool Server::bind_to_port(const std::string& host, int port) {
   addrinfo hints{};

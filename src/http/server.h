@@ -11,6 +11,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "http/message.h"
@@ -43,6 +44,10 @@ class Server {
   using HeadCheck = std::function<HandlerResponse(const Request&, Response&)>;
   using ErrorHandler = std::function<void(const Request&, Response&)>;
   using ExceptionHandler = std::function<void(const Request&, Response&, std::exception_ptr)>;
+  // Sees every answered request once, on the thread that finished it: the method, the pattern
+  // of the route it matched as registered ("" when none did, or when it was answered before
+  // routing) and the final status. It runs before the answer leaves, so keep it short.
+  using RequestObserver = std::function<void(std::string_view method, std::string_view route, int status)>;
 
   explicit Server(ServerLimits limits = {});
   ~Server();
@@ -60,6 +65,8 @@ class Server {
   // Fills the body of an error answer that has none (the server's own 4xx/5xx included).
   void set_error_handler(ErrorHandler handler);
   void set_exception_handler(ExceptionHandler handler);
+  // Before listening.
+  void set_request_observer(RequestObserver observer);
 
   // Both answer the port, or -1 / false when the address cannot be bound.
   int bind_to_any_port(const std::string& host);
@@ -74,6 +81,7 @@ class Server {
  private:
   struct Route {
     std::string method;
+    std::string source;  // the pattern as registered
     std::regex pattern;
     Handler handler;
     size_t max_body;
@@ -89,6 +97,7 @@ class Server {
   HeadCheck head_check_;
   ErrorHandler error_handler_;
   ExceptionHandler exception_handler_;
+  RequestObserver observer_;
   int listen_fd_ = -1;
   std::shared_ptr<Waker> waker_;
   std::atomic<bool> running_{false};
