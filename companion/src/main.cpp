@@ -11,6 +11,7 @@
 
 #include "account_support.h"
 #include "admin/request_counts.h"
+#include "ai/fact_extraction.h"
 #include "attempt_limiter.h"
 #include "code_key.h"
 #include "database.h"
@@ -69,9 +70,11 @@ int run(const Options& options) {
   PasswordHasher hasher(options.hash_ops, options.hash_mem_kib * 1024,
                         std::max<std::ptrdiff_t>(1, std::thread::hardware_concurrency()));
   ClientThrottle client_throttle(kClientGuessBurst, kClientGuessRefill);
-  Services services{**db, mailer, hasher, client_throttle, *code_key, *settings_vault};
+  ModelGateway models(options.models);
+  Services services{**db, mailer, hasher, client_throttle, *code_key, *settings_vault, models};
   RequestCounts request_counts(**db, std::chrono::seconds(10));
   auto server = make_server(services, request_counts, options.threads);
+  FactExtraction fact_extraction(services, std::chrono::seconds(options.models.memory_quiet_seconds));
 
   int port = options.port;
   if (port == 0) {
@@ -105,6 +108,9 @@ int run(const Options& options) {
   std::printf("kelt-companion listening on http://%s:%d\n", shown_host.c_str(), port);
   std::fflush(stdout);
   const bool clean = server->listen_after_bind();
+  // Model calls end with the server; their threads still touch the database.
+  fact_extraction.stop();
+  models.stop();
   // Wake the signal thread if it is still waiting, so that it ends before the server does.
   ::kill(::getpid(), SIGTERM);
   stopper.join();

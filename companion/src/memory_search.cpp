@@ -6,6 +6,7 @@
 #include <set>
 
 #include "ai/web_search.h"
+#include "memory_store.h"
 #include "owned_records.h"
 #include "plain_text.h"
 #include "provider_settings.h"
@@ -15,8 +16,6 @@
 namespace companion {
 namespace {
 
-constexpr size_t kMaxFactChars = 500;
-constexpr std::int64_t kMaxMemoriesPerUser = 500;
 constexpr size_t kMaxQueryChars = 1000;
 // Enough words for any real question; more would only make the search slower.
 constexpr size_t kMaxQueryTerms = 32;
@@ -61,20 +60,8 @@ Reply add_memory(Services& services, const http::Request& request) {
   }
 
   return in_write_transaction(services, [&](Connection& db) -> Reply {
-    COMPANION_TRY(existing, db.query("SELECT id, key_fact, created_at FROM memories WHERE user_id = ? ORDER BY id",
-                                     {session.user.id}));
-    const std::string key = loose_key(fact);
-    for (const auto& row : existing) {
-      if (loose_key(row.text("key_fact")) == key) return json_reply(200, memory_json(row));
-    }
-    COMPANION_CHECK(db.run("INSERT INTO memories (user_id, key_fact, created_at) VALUES (?, ?, ?)",
-                           {session.user.id, fact, now_ms()}));
-    const std::string id = std::to_string(db.last_insert_rowid());
-    COMPANION_CHECK(db.run("DELETE FROM memories WHERE user_id = ? AND id <= (SELECT id FROM memories WHERE user_id = ? "
-                           "ORDER BY id DESC LIMIT 1 OFFSET ?)",
-                           {session.user.id, session.user.id, kMaxMemoriesPerUser}));
-    COMPANION_TRY(memory, kMemories.reread(db, id, session.user.id, "new memory vanished"));
-    return json_reply(201, memory_json(memory));
+    COMPANION_TRY(stored, remember_fact(db, session.user.id, fact));
+    return json_reply(stored.created ? 201 : 200, memory_json(stored.row));
   });
 }
 

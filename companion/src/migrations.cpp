@@ -6,7 +6,7 @@ namespace companion {
 namespace {
 
 // Append only: a released step never changes, a new need is a new step.
-constexpr std::array<const char*, 5> kSteps = {
+constexpr std::array<const char*, 6> kSteps = {
     // 1: accounts, sessions, one-time codes, chats, memory, scheduled tasks.
     R"sql(
 CREATE TABLE users (
@@ -168,6 +168,10 @@ CREATE TABLE request_counts (
   server_errors INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY (day, endpoint)
 );
+)sql",
+    // 6: when facts were last taken from a chat for long-term memory.
+    R"sql(
+ALTER TABLE chats ADD COLUMN facts_taken_at INTEGER;
 )sql",
 };
 

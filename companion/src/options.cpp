@@ -42,6 +42,9 @@ constexpr Setting kSettings[] = {
     {"--model-idle-seconds", "KELT_COMPANION_MODEL_IDLE_SECONDS",
      "drop a model call whose provider sends nothing for this long (default 120)"},
     {"--model-max-seconds", "KELT_COMPANION_MODEL_MAX_SECONDS", "the longest one model call may take (default 900)"},
+    {"--memory-quiet-seconds", "KELT_COMPANION_MEMORY_QUIET_SECONDS",
+     "a chat unchanged this long gives its lasting facts to the user's memory through the service's provider; "
+     "0 turns that off (default 600)"},
 };
 
 kelt::Expected<long long> parse_number(const std::string& name, const std::string& text, long long low, long long high) {
@@ -179,6 +182,10 @@ kelt::Expected<Options> parse_options(int argc, const char* const* argv, const E
   if (auto v = get("--model-max-seconds")) {
     KELT_TRY(max, parse_number("--model-max-seconds", *v, 1, 86400));
     options.models.max_seconds = static_cast<int>(max);
+  }
+  if (auto v = get("--memory-quiet-seconds")) {
+    KELT_TRY(quiet, parse_number("--memory-quiet-seconds", *v, 0, 30 * 86400));
+    options.models.memory_quiet_seconds = static_cast<int>(quiet);
   }
   if (auto v = get("--hash-ops")) {
     KELT_TRY(ops, parse_number("--hash-ops", *v, 1, 100));

@@ -31,6 +31,7 @@ struct ModelSettings {
   int connect_seconds = 10;
   int idle_seconds = 120;    // the longest silence of a provider before the call is dropped
   int max_seconds = 900;     // the longest a single model call may take
+  int memory_quiet_seconds = 600;  // a chat this long unchanged gives its facts to memory; 0: never
 };
 
 struct Options {

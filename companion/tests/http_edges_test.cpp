@@ -70,8 +70,7 @@ TEST_F(HttpEdges, DeepNestingAndOversizedFormsAreRefusedAndTheServiceStaysUp) {
 
 TEST_F(HttpEdges, UnbuiltEndpointsAnswer501AndUnknownOnes404) {
   const std::vector<std::pair<std::string, std::string>> unbuilt = {
-      {"POST", "/api/chat/auto"},      {"POST", "/api/chat/proxy"},
-      {"POST", "/api/swarm/execute"},  {"GET", "/api/toolchain/status"}, {"POST", "/api/toolchain/install"},
+      {"GET", "/api/toolchain/status"}, {"POST", "/api/toolchain/install"},
       {"POST", "/api/write-file"},     {"POST", "/api/execute-sandbox"}};
   for (const auto& [method, path] : unbuilt) {
     auto answer = service.send(method, path, method == "GET" ? "" : "{}");

@@ -353,7 +353,8 @@ TEST_F(MemoryContext, UpgradeIndexesTheRecordsAlreadyStored) {
                            "DROP TRIGGER chats_fts_update", "DROP TRIGGER chats_fts_delete", "DROP TABLE memories_fts",
                            "DROP TABLE chats_fts", "DROP TABLE loop_telemetry", "DROP TABLE settings",
                            "DROP TABLE provider_keys", "ALTER TABLE users DROP COLUMN last_login_at",
-                           "PRAGMA user_version = 2"}) {
+                           "DROP TABLE token_usage", "DROP TABLE request_counts",
+                           "ALTER TABLE chats DROP COLUMN facts_taken_at", "PRAGMA user_version = 2"}) {
     query_database(service.data_dir(), step);
   }
   service.start();
