@@ -1,0 +1,15 @@
+// The chat's message record: what the panel shows, what the companion stores, and what the agent
+// posts while it works.
+
+export type ChatRole = 'user' | 'ai' | 'tool' | 'system';
+
+export interface ChatMessage {
+  role: ChatRole;
+  text: string;
+  /** Reasoning text streamed with an answer. */
+  thinking?: string;
+  /** The model that produced the answer, or a label for a local stage. */
+  modelRouted?: string;
+  /** The tool that a "tool" message reports. */
+  toolName?: string;
+}
