@@ -76,7 +76,8 @@ struct Relay {
   bool finished = false;
 };
 
-void carry_stream(Services& services, const std::shared_ptr<Relay>& relay, const Upstream& up) {
+void carry_stream(Services& services, const std::shared_ptr<Relay>& relay, const Upstream& up,
+                  std::shared_ptr<ModelTicket> ticket) {
   ChatUsageScanner usage(up.prompt_text);
   const CallOutcome outcome = perform_call(
       up.call, {.on_head =
@@ -120,14 +121,18 @@ void carry_stream(Services& services, const std::shared_ptr<Relay>& relay, const
     } else {
       answered = true;
       if (!outcome.failure.empty() && !outcome.stopped) relay->failure = outcome.failure;
-      if (relay->stream) {
-        if (!relay->failure.empty())
-          relay->stream->write(stream_failure_event(provider_label(up.provider) + " cortó la respuesta: " + relay->failure));
-        relay->stream->close();
-      }
     }
   }
-  if (answered) record_token_usage(services, up.user_id, up.provider, usage.result());
+  if (!answered) return;
+  record_token_usage(services, up.user_id, up.provider, usage.result());
+  // The account's slot is free before the client sees the end, so its next request is not
+  // refused for this one.
+  ticket.reset();
+  std::lock_guard lock(relay->mutex);
+  if (!relay->stream) return;  // the handler has not attached it yet and will end it itself
+  if (!relay->failure.empty())
+    relay->stream->write(stream_failure_event(provider_label(up.provider) + " cortó la respuesta: " + relay->failure));
+  relay->stream->close();
 }
 
 Reply whole_answer(Services& services, const Upstream& up) {
@@ -200,7 +205,9 @@ void proxy_chat(Services& services, const http::Request& request, http::Response
   const std::string label = provider_label(up->provider);
   auto relay = std::make_shared<Relay>();
   const bool started = services.models.run_in_background(
-      [&services, relay, up = std::move(*up), held = std::move(*ticket)] { carry_stream(services, relay, up); });
+      [&services, relay, up = std::move(*up), ticket = std::move(*ticket)]() mutable {
+        carry_stream(services, relay, up, std::move(ticket));
+      });
   if (!started) return answer(proxy_failure(503, "El servicio está ocupado. Inténtalo de nuevo en un momento."));
 
   std::unique_lock lock(relay->mutex);
