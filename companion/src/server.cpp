@@ -69,8 +69,7 @@ void add_unavailable_routes(http::Server& server) {
     send_reply(response, error_reply(501, "Esta función aún no está disponible en el servicio companion."));
   };
   const char* const patterns[] = {
-      "/api/chat/auto",         "/api/chat/proxy",  "/api/swarm/execute",    "/api/toolchain/status",
-      "/api/toolchain/install", "/api/write-file",  "/api/execute-sandbox",
+      "/api/toolchain/status", "/api/toolchain/install", "/api/write-file", "/api/execute-sandbox",
   };
   for (const char* pattern : patterns) {
     server.Get(pattern, unavailable);
@@ -113,7 +112,9 @@ std::unique_ptr<http::Server> make_server(Services& services, RequestCounts& req
   add_loop_routes(*server, services);
   add_ceo_settings_routes(*server, services);
   add_user_admin_routes(*server, services);
+  add_model_chat_routes(*server, services);
   add_usage_routes(*server, services, request_counts);
+  add_swarm_routes(*server, services);
   add_unavailable_routes(*server);
   return server;
 }
