@@ -18,11 +18,6 @@ using Clock = std::chrono::steady_clock;
 const std::string kCloudKey = "sk-live-SecretCloudKeyValue-4242-Zq9w";
 const std::string kGroqKey = "gsk_SecretGroqKeyValue_000111222-aZ3x";
 
-std::string file_text(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 const Json kHello = {{"messages", {{{"role", "system"}, {"content", "Eres breve."}}, {{"role", "user"}, {"content", "Hola"}}}},
                      {"max_tokens", 300}};
 

@@ -73,7 +73,7 @@ struct Relay {
   std::string failure;  // why the call broke off
   std::string early;    // answer bytes that came before the client's stream was attached
   std::shared_ptr<http::EventStream> stream;
-  bool finished = false;
+  bool done = false;  // the provider call is over and its usage counted: the client may see the end
 };
 
 void carry_stream(Services& services, const std::shared_ptr<Relay>& relay, const Upstream& up,
@@ -111,7 +111,6 @@ void carry_stream(Services& services, const std::shared_ptr<Relay>& relay, const
   bool answered = false;
   {
     std::lock_guard lock(relay->mutex);
-    relay->finished = true;
     if (!relay->decided) {
       relay->decided = true;
       relay->status = outcome.status;
@@ -129,6 +128,7 @@ void carry_stream(Services& services, const std::shared_ptr<Relay>& relay, const
   // refused for this one.
   ticket.reset();
   std::lock_guard lock(relay->mutex);
+  relay->done = true;
   if (!relay->stream) return;  // the handler has not attached it yet and will end it itself
   if (!relay->failure.empty())
     relay->stream->write(stream_failure_event(provider_label(up.provider) + " cortó la respuesta: " + relay->failure));
@@ -216,7 +216,7 @@ void proxy_chat(Services& services, const http::Request& request, http::Response
     auto stream = response.start_event_stream();
     if (!relay->early.empty()) stream->write(relay->early);
     relay->early.clear();
-    if (!relay->finished) {
+    if (!relay->done) {
       relay->stream = std::move(stream);
       return;
     }

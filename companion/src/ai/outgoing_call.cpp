@@ -2,10 +2,44 @@
 
 #include <curl/curl.h>
 
+#include <array>
 #include <memory>
+#include <mutex>
 
 namespace companion {
 namespace {
+
+// One cache of connections, TLS sessions and name look-ups for every call, so a request to a
+// provider reuses a warm connection instead of paying for a new TCP and TLS handshake.
+class SharedCaches {
+ public:
+  SharedCaches() : share_(curl_share_init()) {
+    if (!share_) return;
+    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, lock);
+    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, unlock);
+    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+  }
+  CURLSH* handle() const { return share_; }
+
+ private:
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<SharedCaches*>(user)->mutexes_[index(data)].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* user) { static_cast<SharedCaches*>(user)->mutexes_[index(data)].unlock(); }
+  static size_t index(curl_lock_data data) { return static_cast<size_t>(data) % 8; }
+
+  CURLSH* share_;
+  std::array<std::mutex, 8> mutexes_;
+};
+
+CURLSH* shared_caches() {
+  // Never destroyed: detached calls may still be finishing while the program exits.
+  static SharedCaches* caches = new SharedCaches();
+  return caches->handle();
+}
 
 struct Transfer {
   const OutgoingCall& call;
@@ -99,6 +133,7 @@ CallOutcome perform_call(const OutgoingCall& call, const CallEvents& events) {
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(call.limits.idle.count()));
   curl_easy_setopt(c, CURLOPT_TCP_NODELAY, 1L);
+  if (CURLSH* share = shared_caches()) curl_easy_setopt(c, CURLOPT_SHARE, share);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_write);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
