@@ -274,17 +274,22 @@ TEST_F(ModelGatewayTest, ParallelStreamsPerAccountAreCapped) {
 TEST_F(ModelGatewayTest, AClientThatHangsUpEndsTheProviderCall) {
   start();
   set_proxy_key("openai", kCloudKey);
-  models.script("openai.chat", {{"content", Json::array({"uno", "dos", "tres", "cuatro", "cinco", "seis"})}, {"gapMs", 500}});
+  const Json pieces = Json::array({"uno", "dos", "tres", "cuatro", "cinco", "seis", "siete", "ocho", "nueve", "diez"});
+  models.script("openai.chat", {{"content", pieces}, {"gapMs", 500}});
   Json request = kHello;
   request["provider"] = "openai";
   request["model"] = "gpt-4o-mini";
   request["stream"] = true;
+  const auto started = Clock::now();
   auto read = read_stream(service->port(), "/api/chat/proxy", user, request, 1);
   EXPECT_EQ(read.status, 200);
-  // Usage is counted when the provider call ends: six pieces 500 ms apart would end after
-  // 3 s, so a row at 1.5 s shows the call was cut when the client left.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  const auto rows = usage_rows();
+  // Usage is counted when the provider call ends: ten pieces 500 ms apart would end after
+  // 5 s, so a row well before that shows the call was cut when the client left.
+  auto rows = usage_rows();
+  while (rows.empty() && Clock::now() - started < std::chrono::milliseconds(4000)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    rows = usage_rows();
+  }
   ASSERT_EQ(rows.size(), 1u) << "the call outlived its client";
   EXPECT_EQ(rows[0][4], "1") << "estimated, the provider sent no usage";
 }
