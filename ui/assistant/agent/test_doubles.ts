@@ -20,6 +20,11 @@ export function call(name: string, args: Record<string, unknown> | string, id: s
   return id === null ? toolCall : { ...toolCall, id };
 }
 
+/** A call in Ollama's form: arguments as an object and no id. */
+export function ollamaCall(name: string, args: Record<string, unknown>): ToolCall {
+  return { type: 'function', function: { name, arguments: args } } as Omit<ToolCall, 'id'> as ToolCall;
+}
+
 export interface FakeOptions {
   files?: Record<string, string>;
   tree?: FileNode[];
@@ -88,7 +93,7 @@ export function fakeAgent(options: FakeOptions) {
     swarmExecute: vi.fn(async (_body: SwarmExecuteBody) => (options.swarmReply ? options.swarmReply() : new Response(''))),
     approve: vi.fn(async () => options.approveCommands ?? false),
     approveOutside: vi.fn(async () => options.approveOutside ?? false),
-    sleep: vi.fn(async () => {}),
+    sleep: vi.fn(async (_ms: number) => {}),
     newCallId: () => 'call_tag1',
   } satisfies AgentDeps;
 
