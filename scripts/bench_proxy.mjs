@@ -45,16 +45,14 @@ async function firstByte(url, token, body) {
   return elapsed;
 }
 
-async function measure(url, tokens, body) {
-  const times = [];
+async function measure(url, tokens, body, count, times) {
   let next = 0;
   await Promise.all(Array.from({ length: CLIENTS }, async (_, client) => {
-    while (next < REQUESTS) {
+    while (next < count) {
       next += 1;
       times.push(await firstByte(url, tokens[client % tokens.length], body));
     }
   }));
-  return times.sort((a, b) => a - b);
 }
 
 try {
@@ -65,9 +63,17 @@ try {
 
   await models.script('openai.chat', { content: ['Ho', 'la', ' mundo'], repeat: true });
   const request = { model: 'gpt-4o-mini', stream: true, messages: [{ role: 'user', content: 'Hola' }] };
-  await measure(`${models.url}/v1/chat/completions`, [''], request); // warm-up
-  const direct = await measure(`${models.url}/v1/chat/completions`, [''], request);
-  const proxied = await measure(`${companion.base}/api/chat/proxy`, tokens, { ...request, provider: 'openai' });
+  const direct = [];
+  const proxied = [];
+  await measure(`${models.url}/v1/chat/completions`, [''], request, REQUESTS, []); // warm-up
+  // Alternating rounds, so a busy moment of the machine weighs on both sides alike.
+  const ROUNDS = 5;
+  for (let round = 0; round < ROUNDS; round++) {
+    await measure(`${models.url}/v1/chat/completions`, [''], request, REQUESTS / ROUNDS, direct);
+    await measure(`${companion.base}/api/chat/proxy`, tokens, { ...request, provider: 'openai' }, REQUESTS / ROUNDS, proxied);
+  }
+  direct.sort((a, b) => a - b);
+  proxied.sort((a, b) => a - b);
 
   const row = (name, t) => `${name.padEnd(26)} p50 ${percentile(t, 50).toFixed(2).padStart(7)} ms   p99 ${percentile(t, 99).toFixed(2).padStart(7)} ms`;
   console.log(`time to first byte, ${REQUESTS} streamed requests at ${CLIENTS} clients`);
