@@ -15,7 +15,8 @@ export interface FileStatus {
 
 export interface ProjectSummary {
   total_files: number;
-  languages: Record<string, number>;
+  /** One line per extension, e.g. "ts: 3 archivos". */
+  languages: string[];
   files: unknown[];
   symbols: unknown[];
 }

@@ -16,7 +16,7 @@ export interface FakeFile {
 const encoder = new TextEncoder();
 
 export function summaryOf(total: number): ProjectSummary {
-  return { total_files: total, languages: {}, files: [], symbols: [] };
+  return { total_files: total, languages: [], files: [], symbols: [] };
 }
 
 export function fileNode(path: string): FileNode {
