@@ -1,0 +1,1 @@
+export { MarkdownAnswer, type MarkdownAnswerProps } from './MarkdownAnswer';
