@@ -25,7 +25,10 @@ function hazards(root: Element): string[] {
   return found;
 }
 
-function answer(text: string, props: { onInsertCode?: (code: string) => void; onOpenLink?: (url: string) => void } = {}) {
+function answer(
+  text: string,
+  props: { onInsertCode?: (code: string) => void; onOpenLink?: (url: string) => void; showPictures?: boolean } = {},
+) {
   return render(<MarkdownAnswer text={text} {...props} />);
 }
 
@@ -81,7 +84,8 @@ describe('hostile answers do nothing', () => {
     '| a |\n|---|\n| <img src=x onerror=alert(1)> [x](javascript:alert(1)) |',
     '- [x] <script>alert(1)</script>',
   ])('%s', (text) => {
-    const { container } = answer(text);
+    // In an image answer, the one place pictures load at all.
+    const { container } = answer(text, { showPictures: true });
     expect(hazards(container)).toEqual([]);
     expect(document.querySelectorAll('script, iframe')).toHaveLength(0);
   });
@@ -146,11 +150,16 @@ describe('pictures', () => {
     [`![dot](${PNG})`, 'dot', PNG],
     ['<img src="https://img.example/cat.webp" alt="cat" onerror="alert(1)" style="x" width="9">', 'cat', 'https://img.example/cat.webp'],
     [`Here it is: <img src='${PNG}' alt="dot" onload=alert(1)>`, 'dot', PNG],
-  ])('%s shows with only its address and description', (text, alt, src) => {
-    const { container } = answer(text);
+  ])('%s shows with only its address and description in an image answer, and as its description elsewhere', (text, alt, src) => {
+    const { container, unmount } = answer(text, { showPictures: true });
     const img = screen.getByRole('img', { name: alt });
     expect(img.getAttribute('src')).toBe(src);
     expect(hazards(container)).toEqual([]);
+    unmount();
+
+    const plain = answer(text);
+    expect(plain.container.querySelector('img')).toBeNull();
+    expect(plain.container.textContent).toContain(alt);
   });
 });
 

@@ -12,6 +12,8 @@ export interface MarkdownAnswerProps {
   text: string;
   onInsertCode?: (code: string) => void;
   onOpenLink?: (url: string) => void;
+  /** Only for the image command's answer: its picture loads; elsewhere pictures show their description. */
+  showPictures?: boolean;
 }
 
 // A long answer shows about a screenful at once and the rest in slices of this much source, one
@@ -40,7 +42,7 @@ function sectionsWithin(sections: string[], chars: number): string[] {
   return count === sections.length ? sections : sections.slice(0, count);
 }
 
-export function MarkdownAnswer({ text, onInsertCode, onOpenLink }: MarkdownAnswerProps) {
+export function MarkdownAnswer({ text, onInsertCode, onOpenLink, showPictures = false }: MarkdownAnswerProps) {
   const sections = useMemo(() => splitSections(text), [text]);
   const [revealed, setRevealed] = useState(() => (text.length > FIRST_SCREEN_CHARS ? FIRST_SCREEN_CHARS : EVERYTHING));
   const complete = revealed >= text.length;
@@ -51,7 +53,7 @@ export function MarkdownAnswer({ text, onInsertCode, onOpenLink }: MarkdownAnswe
     return () => clearTimeout(timer);
   }, [complete, revealed, text.length]);
 
-  const actions = useStableActions(onOpenLink, onInsertCode);
+  const actions = useStableActions(onOpenLink, onInsertCode, showPictures);
   return (
     <AnswerActionsContext.Provider value={actions}>
       <div className="kelt-md">
