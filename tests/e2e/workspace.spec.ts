@@ -129,7 +129,7 @@ test.describe('workspace', () => {
       await page.keyboard.press('Enter');
       await expect(page.getByTestId('review-bar')).toHaveCount(0);
       expect(readFileSync(target, 'utf8')).toBe(proposed);
-      await expect(page.getByTestId('chat-notes')).toContainText('✅ Cambios en `util.ts` aprobados y guardados.');
+      await expect(page.getByTestId('chat-notes')).toContainText('✅ Cambios en util.ts aprobados y guardados.') // the file name as inline code;
 
       await page.evaluate(([p, o, n]) => window.__KELT_WORKSPACE__!.proposeReview(p, o, n), [target, proposed, original]);
       await expect(page.getByTestId('review-bar')).toBeVisible();
@@ -146,7 +146,7 @@ test.describe('workspace', () => {
       await page.getByTestId('status-bar').click();
       await page.keyboard.press('Escape');
       await expect(page.locator('.cm-content')).toContainText('Number(a)');
-      await expect(page.getByTestId('chat-notes')).toContainText('❌ Cambios en `App.tsx` rechazados.');
+      await expect(page.getByTestId('chat-notes')).toContainText('❌ Cambios en App.tsx rechazados.');
       expect(readFileSync(other, 'utf8')).toBe(PROJECT_FILES['src/App.tsx']);
     });
 

@@ -1,7 +1,10 @@
 // The workspace behind "/app": one project session framed by the bars, panels and dialogs.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useLocation } from 'react-router';
-import { basicConnectionCheck } from '../assistant/providers/connection';
+import { ApprovalDialog } from '../assistant/chat/ApprovalDialog';
+import { ChatSessionContext, createChatSession } from '../assistant/chat/chat_session';
+import { initProviders } from '../assistant/providers/startup';
+import { wireProviderEffects } from '../assistant/providers/setup_provider';
 import { spawnZsh } from '../lib/bridge';
 import { isAdminSession, readSession } from '../lib/session';
 import { readKey, STORAGE_KEYS } from '../lib/storage_keys';
@@ -52,11 +55,24 @@ export default function WorkspaceScreen() {
   );
   const [notes] = useState(createChatNotes);
   const editorRef = useRef<EditorHandle | null>(null);
+  const sessionRef = useRef<ReturnType<typeof createProjectSession> | null>(null);
+  const [chat] = useState(() =>
+    createChatSession({
+      openProject: (path, quiet) => sessionRef.current!.openProject(path, quiet),
+      openFile: (path) => sessionRef.current!.openFile(path),
+      proposeReview: (path, original, proposed) => sessionRef.current!.proposeReview(path, original, proposed),
+      project: () => {
+        const s = sessionRef.current!.getState();
+        return { path: s.projectPath, index: s.summary, topLevelNames: s.tree.map((n) => n.name), activeFile: s.activeFile };
+      },
+      localOllama: () => store.get().ollama,
+    }),
+  );
   const [session] = useState(() =>
     createProjectSession({
       host: bridgeSessionHost(),
       editor: () => editorRef.current,
-      postToChat: (note) => notes.add(note),
+      postToChat: (note) => void chat.post(note),
       onApplyCode: () => store.update(setMode('code')),
       language: () => languageRef.current,
     }),
@@ -66,6 +82,7 @@ export default function WorkspaceScreen() {
   // Leaving the workspace (logout, another route) stops a command still running in the terminal.
   // kill, not dispose: the session must stay usable when React re-runs effects on the same screen.
   useEffect(() => () => terminal.kill(), [terminal]);
+  sessionRef.current = session;
   const sessionState = useSessionState(session);
   const theme = useScreen(store, (s) => s.theme);
   const paletteOpen = useScreen(store, (s) => s.paletteOpen);
@@ -82,6 +99,15 @@ export default function WorkspaceScreen() {
     };
   }, [ops]);
 
+  // The chat's send with a tool hint (the way the Code Health auto-fix asks for a fix), for scripts.
+  useEffect(() => {
+    const send = (text: string, toolHint?: string) => chat.send(text, toolHint);
+    Object.defineProperty(window, '__KELT_CHAT__', { value: { send, stop: chat.stop }, configurable: true });
+    return () => {
+      delete (window as { __KELT_CHAT__?: unknown }).__KELT_CHAT__;
+    };
+  }, [chat]);
+
   // A later navigation to "/app" with a mode in its state switches to it.
   useEffect(() => {
     const asked = (location.state as { mode?: unknown } | null)?.mode;
@@ -93,7 +119,11 @@ export default function WorkspaceScreen() {
     if (started.current) return;
     started.current = true;
     void session.startDefaultProject();
-  }, [session]);
+    void chat.loadStored();
+    void initProviders().then(chat.checkConnection);
+  }, [chat, session]);
+
+  useEffect(() => wireProviderEffects({ replaceChat: (message) => chat.list.replace([message]), checkConnection: chat.checkConnection }), [chat]);
 
   useEffect(() => {
     let alive = true;
@@ -126,12 +156,12 @@ export default function WorkspaceScreen() {
       await runScan({
         probe: () => probeLocalOllama(),
         onProbe: (result) => store.set({ ollama: result }),
-        check: basicConnectionCheck,
+        check: chat.checkConnection,
         announce: () => window.dispatchEvent(new Event(REFRESH_MODELS_EVENT)),
       });
       store.set({ scanning: false });
     },
-    [store],
+    [chat, store],
   );
 
   const editorEvents = useMemo<EditorEvents>(
@@ -163,12 +193,13 @@ export default function WorkspaceScreen() {
         if (!selection) return;
         const note = fill(textsFor(languageRef.current).attached, { fileName: selection.fileName });
         notes.attach(selection, { role: 'system', text: note });
+        chat.post({ role: 'system', text: note });
       },
       save: () => void session.save(),
       acceptReview: () => void session.acceptReview(),
       rejectReview: () => session.rejectReview(),
     }),
-    [notes, session, store],
+    [chat, notes, session, store],
   );
   useWorkspaceShortcuts(handlers, () => {
     const s = session.getState();
@@ -201,6 +232,7 @@ export default function WorkspaceScreen() {
 
   return (
     <WorkspaceOpsContext.Provider value={ops}>
+      <ChatSessionContext.Provider value={chat}>
       <ScreenFrame
         store={store}
         session={session}
@@ -229,7 +261,9 @@ export default function WorkspaceScreen() {
         />
         {sessionState.unsavedPrompt && <UnsavedDialog session={session} />}
         {wizardOpen && <FirstRunWizard onDone={() => store.set({ wizardOpen: false })} />}
+        <ApprovalDialog approvals={chat.approvals} />
       </ScreenFrame>
+      </ChatSessionContext.Provider>
     </WorkspaceOpsContext.Provider>
   );
 }

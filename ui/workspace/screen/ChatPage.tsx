@@ -5,7 +5,7 @@ import type { ChatNotes } from './chat_notes';
 import { ChatSlot } from './ChatSlot';
 import { useTexts } from './texts';
 
-export function ChatPage({ session, notes, narrow }: { session: ProjectSession; notes: ChatNotes; narrow: boolean }) {
+export function ChatPage({ session, narrow }: { session: ProjectSession; notes?: ChatNotes; narrow: boolean }) {
   const text = useTexts();
   return (
     <div className="kw-chat-layout">
@@ -16,7 +16,7 @@ export function ChatPage({ session, notes, narrow }: { session: ProjectSession; 
       )}
       <section className="kw-chat-page">
         <h1 className="kw-chat-title">{text.chatTitle}</h1>
-        <ChatSlot notes={notes} />
+        <ChatSlot fullHeight />
       </section>
     </div>
   );

@@ -1,0 +1,77 @@
+// The agent's question to the user: run this shell command in this folder, or touch this path
+// outside the open project. Focus starts on "Cancelar" and stays inside; Escape declines.
+import { useEffect, useRef, useSyncExternalStore, type KeyboardEvent } from 'react';
+import '../../workspace/session/session.css';
+import type { Approvals, ApprovalQuestion } from './approvals';
+import { chatTexts } from './chat_texts';
+
+function keepFocusInside(event: KeyboardEvent<HTMLDivElement>) {
+  if (event.key !== 'Tab') return;
+  const buttons = [...event.currentTarget.querySelectorAll<HTMLButtonElement>('button')];
+  const first = buttons[0];
+  const last = buttons[buttons.length - 1];
+  if (event.shiftKey && document.activeElement === first) {
+    event.preventDefault();
+    last.focus();
+  } else if (!event.shiftKey && document.activeElement === last) {
+    event.preventDefault();
+    first.focus();
+  }
+}
+
+function Question({ question }: { question: ApprovalQuestion }) {
+  if (question.kind === 'shell') {
+    return (
+      <>
+        <h2 id="kc-approval-title">{chatTexts.shellQuestion}</h2>
+        <pre className="kc-approval-code">{question.command}</pre>
+        <p className="kc-approval-folder">
+          {chatTexts.shellFolder} <code>{question.cwd}</code>
+        </p>
+      </>
+    );
+  }
+  return (
+    <>
+      <h2 id="kc-approval-title">{chatTexts.outsideQuestion(question.tool)}</h2>
+      <pre className="kc-approval-code">{question.path}</pre>
+    </>
+  );
+}
+
+export function ApprovalDialog({ approvals }: { approvals: Approvals }) {
+  const { question } = useSyncExternalStore(approvals.store.subscribe, approvals.store.get);
+  const declineRef = useRef<HTMLButtonElement>(null);
+
+  useEffect(() => {
+    if (question) declineRef.current?.focus();
+  }, [question]);
+
+  if (!question) return null;
+  return (
+    <div className="kelt-modal-backdrop">
+      <div
+        role="alertdialog"
+        aria-modal="true"
+        aria-labelledby="kc-approval-title"
+        className="kelt-modal kc-approval"
+        onKeyDown={(event) => {
+          if (event.key === 'Escape') {
+            event.stopPropagation();
+            approvals.answer(false);
+          } else keepFocusInside(event);
+        }}
+      >
+        <Question question={question} />
+        <div className="kelt-modal__actions">
+          <button type="button" className="kelt-modal__primary" onClick={() => approvals.answer(true)}>
+            {question.kind === 'shell' ? chatTexts.shellRun : chatTexts.outsideAllow}
+          </button>
+          <button type="button" ref={declineRef} onClick={() => approvals.answer(false)}>
+            {chatTexts.decline}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

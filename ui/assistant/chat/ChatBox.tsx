@@ -1,0 +1,64 @@
+// The chat panel: provider header, the messages (newest in view), the thinking bubble and the
+// input line with its stop button.
+import { useEffect, useMemo, useRef } from 'react';
+import type { ProviderRecord } from '../providers/types';
+import { ChatInput } from './ChatInput';
+import { chatTexts } from './chat_texts';
+import type { ChatMessage } from './message';
+import { MessageBubble, type BubbleActions } from './MessageBubble';
+import './chat.css';
+
+export interface ChatBoxProps {
+  messages: readonly ChatMessage[];
+  /** Stable keys for the messages, in the same order. */
+  messageIds: readonly number[];
+  isAiThinking: boolean;
+  isRunning: boolean;
+  onSend(text: string): void;
+  onStop(): void;
+  fullHeight?: boolean;
+  aiConfig: ProviderRecord;
+  providerOnline: boolean;
+  onInsertCode?: (code: string) => void;
+  onOpenLink?: (url: string) => void;
+}
+
+function providerLabel(record: ProviderRecord): string {
+  return record.provider === 'ollama' ? chatTexts.ollamaLabel : record.name;
+}
+
+export function ChatBox(props: ChatBoxProps) {
+  const { messages, messageIds, isAiThinking, isRunning, aiConfig } = props;
+  const logRef = useRef<HTMLDivElement>(null);
+  const actions = useMemo<BubbleActions>(
+    () => ({ onInsertCode: props.onInsertCode, onOpenLink: props.onOpenLink }),
+    [props.onInsertCode, props.onOpenLink],
+  );
+
+  useEffect(() => {
+    const log = logRef.current;
+    if (log) log.scrollTop = log.scrollHeight;
+  }, [messages, isAiThinking]);
+
+  return (
+    <div className={`kc-box${props.fullHeight ? ' kc-full' : ''}`} data-testid="chat-box">
+      <div className="kc-head">
+        <span className={`kc-dot${props.providerOnline ? ' kc-online' : ''}`} aria-hidden />
+        <span className="kc-provider">{providerLabel(aiConfig)}</span>
+        <span className="kc-model">{aiConfig.model}</span>
+      </div>
+      <div className="kc-log" role="log" aria-live="polite" data-testid="chat-notes" ref={logRef}>
+        {messages.map((message, index) => (
+          <MessageBubble key={messageIds[index]} message={message} actions={actions} />
+        ))}
+        {isAiThinking && (
+          <div className="kc-message kc-ai kc-thinking" data-testid="chat-thinking">
+            <span className="kc-orb" aria-hidden>✨</span>
+            <div className="kc-bubble">{chatTexts.thinking}</div>
+          </div>
+        )}
+      </div>
+      <ChatInput busy={isRunning || isAiThinking} onSend={props.onSend} onStop={props.onStop} />
+    </div>
+  );
+}

@@ -1,0 +1,26 @@
+// The workspace's chat: the session's state and the active provider shown by ChatBox.
+import { useCallback } from 'react';
+import { useProvider } from '../../workspace/screen/useProvider';
+import { ChatBox } from './ChatBox';
+import { useChatSession, useChatState } from './chat_session';
+
+export function WorkspaceChat({ fullHeight = false, onInsertCode }: { fullHeight?: boolean; onInsertCode?: (code: string) => void }) {
+  const session = useChatSession();
+  const state = useChatState(session);
+  const provider = useProvider();
+  const send = useCallback((text: string) => void session.send(text), [session]);
+  return (
+    <ChatBox
+      messages={state.messages}
+      messageIds={state.ids}
+      isAiThinking={state.isAiThinking}
+      isRunning={state.running}
+      onSend={send}
+      onStop={session.stop}
+      fullHeight={fullHeight}
+      aiConfig={provider.activeRecord}
+      providerOnline={provider.status === 'online'}
+      onInsertCode={onInsertCode}
+    />
+  );
+}

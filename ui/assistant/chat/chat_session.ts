@@ -1,0 +1,183 @@
+// One chat session of the workspace: the message list, the request in flight, the approvals, the
+// stored chats and the connection greeting, wired to the agent, routing and the companion.
+import { createContext, useContext, useSyncExternalStore } from 'react';
+import { commands } from '../../lib/bridge';
+import { companionJson } from '../../lib/companion';
+import { readSession } from '../../lib/session';
+import { productAgentDeps, runAgent } from '../agent';
+import type { AgentWorkspace, ProjectFacts } from '../agent/types';
+import { routeRequest, routingStrategyStore } from '../routing';
+import type { LocalOllamaState } from '../routing/types';
+import { providerStore } from '../providers/store';
+import { createApprovals, type Approvals } from './approvals';
+import { createChatList, type ChatList, type ChatRecordSummary, type ChatState } from './chat_state';
+import { createChatSync, type ChatApi } from './chat_sync';
+import { CONNECTING_MARK, greetingText, shortGreetingText, type Greeting } from './chat_texts';
+import { checkConnection, listOllamaModels } from './connection_check';
+import type { ChatMessage } from './message';
+import { createRequestControl, type RequestControl } from './send_request';
+
+export interface ChatWorkspace extends AgentWorkspace {
+  project(): ProjectFacts & { activeFile: string | null };
+  localOllama(): LocalOllamaState;
+}
+
+export interface ChatSession extends RequestControl {
+  list: ChatList;
+  approvals: Approvals;
+  post(message: ChatMessage): number;
+  greet(greeting: Greeting): void;
+  checkConnection(): Promise<void>;
+  /** History list and long-term memory from the companion. */
+  loadStored(): Promise<void>;
+  newChat(): void;
+  openChat(id: string): Promise<void>;
+}
+
+export const companionChatApi: ChatApi = {
+  hasSession: () => readSession() !== null,
+  create: (firstMessage) => companionJson<ChatRecordSummary>('/api/chats', { body: { firstMessage } }),
+  saveMessages: async (id, messages) => {
+    await companionJson(`/api/chats/${encodeURIComponent(id)}`, { method: 'PUT', body: { messages } });
+  },
+};
+
+function memoryText(body: unknown): string {
+  const memories = (body as { memories?: { keyFact?: unknown }[] } | null)?.memories;
+  if (!Array.isArray(memories)) return '';
+  return memories.map((m) => m?.keyFact).filter((f): f is string => typeof f === 'string').join('. ');
+}
+
+export function createChatSession(workspace: ChatWorkspace, api: ChatApi = companionChatApi): ChatSession {
+  const list = createChatList();
+  const { store } = list;
+  const approvals = createApprovals();
+  let generation = 0;
+
+  const sync = createChatSync(api, {
+    currentId: () => store.get().currentChatId,
+    generation: () => generation,
+    created: (record) => store.set({ currentChatId: record._id, history: [record, ...store.get().history] }),
+  });
+
+  const setThinking = (on: boolean) => {
+    const was = store.get().isAiThinking;
+    if (was === on) return;
+    store.set({ isAiThinking: on });
+    if (was && !on && store.get().messages.length > 1) void sync.push(store.get().messages);
+  };
+
+  const control = createRequestControl({
+    list,
+    setThinking,
+    activeRecord: () => providerStore.get().activeRecord,
+    isContinuousMode: () => false,
+    project: () => workspace.project(),
+    route: (text, toolHint, hooks) => {
+      const providers = providerStore.get();
+      return routeRequest(
+        {
+          text,
+          toolHint,
+          activeRecord: providers.activeRecord,
+          enabledConfigurations: providers.enabledConfigurations,
+          swarmMode: false,
+          availableModels: providers.availableModels,
+          strategy: routingStrategyStore.get(),
+          local: workspace.localOllama(),
+        },
+        {
+          ...hooks,
+          post: (message) => void list.post(message),
+          appendToLast: (piece) => {
+            const { messages, ids } = store.get();
+            const last = messages.at(-1);
+            if (last) list.update(ids[ids.length - 1], { ...last, text: last.text + piece });
+          },
+          setThinking: () => setThinking(true),
+        },
+      );
+    },
+    loopContext: async (body) => (await companionJson<{ context?: string }>('/api/loop/context', { body }))?.context ?? '',
+    runAgent: (request, project, signal) =>
+      runAgent(
+        request,
+        project,
+        productAgentDeps({
+          workspace,
+          // A stopped run's late flag changes must not touch the request that follows it.
+          chat: {
+            post: (message) => list.post(message),
+            update: (id, message) => list.update(id, message),
+            setThinking: (on) => !signal.aborted && setThinking(on),
+            setRunning: () => {},
+          },
+          approve: (question) => approvals.ask({ kind: 'shell', ...question }),
+          approveOutside: (question) => approvals.ask({ kind: 'outside', ...question }),
+        }),
+        signal,
+      ),
+  });
+
+  const greet = (greeting: Greeting) => {
+    const { messages } = store.get();
+    if (messages.length === 1 && messages[0].text.includes(CONNECTING_MARK)) list.replace([{ role: 'ai', text: greetingText(greeting) }]);
+    else list.post({ role: 'ai', text: shortGreetingText(greeting) });
+  };
+
+  const leaveChat = (messages: ChatMessage[], id: string | null) => {
+    generation++;
+    list.replace(messages);
+    store.set({ currentChatId: id });
+  };
+
+  return {
+    ...control,
+    stop() {
+      control.stop();
+      approvals.declineAll();
+    },
+    list,
+    approvals,
+    post: (message) => list.post(message),
+    greet,
+    checkConnection: () =>
+      checkConnection({
+        providers: providerStore,
+        listModels: listOllamaModels,
+        saveRecord: (record) => commands.saveAiConfig(record),
+        greet,
+      }),
+    async loadStored() {
+      if (!api.hasSession()) return;
+      const [chats, memory] = await Promise.allSettled([
+        companionJson<ChatRecordSummary[]>('/api/chats'),
+        companionJson<unknown>('/api/memory'),
+      ]);
+      if (chats.status === 'fulfilled' && Array.isArray(chats.value)) store.set({ history: chats.value });
+      else if (chats.status === 'rejected') console.error('Historial no disponible:', chats.reason);
+      if (memory.status === 'fulfilled') store.set({ memory: memoryText(memory.value) });
+    },
+    newChat: () => leaveChat([], null),
+    async openChat(id) {
+      try {
+        const record = await companionJson<{ messages?: ChatMessage[] }>(`/api/chats/${encodeURIComponent(id)}`);
+        leaveChat(Array.isArray(record?.messages) ? record.messages : [], id);
+      } catch (error) {
+        console.error('No se pudo abrir el chat:', error);
+      }
+    },
+  };
+}
+
+export const ChatSessionContext = createContext<ChatSession | null>(null);
+
+export function useChatSession(): ChatSession {
+  const session = useContext(ChatSessionContext);
+  if (!session) throw new Error('useChatSession outside the workspace');
+  return session;
+}
+
+export function useChatState(session: ChatSession): ChatState {
+  return useSyncExternalStore(session.list.store.subscribe, session.list.store.get);
+}

@@ -1,0 +1,125 @@
+import { describe, expect, it, vi } from 'vitest';
+import type { AgentRequest } from '../agent/types';
+import type { RoutingResult } from '../routing/types';
+import { createChatList } from './chat_state';
+import { createRequestControl, type SendDeps } from './send_request';
+
+const RECORD = { provider: 'ollama', name: 'Ollama (Local)', baseUrl: 'http://127.0.0.1:11434', model: 'llama3', apiKey: '' };
+
+function setup(overrides: Partial<SendDeps> = {}) {
+  const list = createChatList();
+  const thinking: boolean[] = [];
+  const requests: AgentRequest[] = [];
+  let finishAgent: () => void = () => {};
+  const deps: SendDeps = {
+    list,
+    setThinking: (on) => {
+      thinking.push(on);
+      list.store.set({ isAiThinking: on });
+    },
+    activeRecord: () => RECORD,
+    route: async (text, _hint, hooks) => {
+      const shown = hooks.beforeSwarm ? hooks.beforeSwarm(text) : text;
+      return { text: shown, intent: 'chat', provider: 'ollama', baseUrl: RECORD.baseUrl, model: 'qwen', key: '', hybrid: false } as RoutingResult;
+    },
+    project: () => ({ path: '/p', index: null, topLevelNames: [], activeFile: '/p/a.ts' }),
+    loopContext: async () => 'bucle',
+    isContinuousMode: () => false,
+    runAgent: (request, _project, signal) => {
+      requests.push(request);
+      const id = list.post({ role: 'ai', text: 'Hola' });
+      return new Promise((resolve) => {
+        // As the real loop does, a stopped run settles at once.
+        signal.addEventListener('abort', () => resolve(undefined));
+        finishAgent = () => {
+          list.update(id, { role: 'ai', text: 'Hola mundo' });
+          resolve(undefined);
+        };
+      });
+    },
+    ...overrides,
+  };
+  const control = createRequestControl(deps);
+  const settle = () => new Promise((r) => setTimeout(r));
+  return { list, control, thinking, requests, finish: () => finishAgent(), settle };
+}
+
+describe('sending a request', () => {
+  it.each([[''], ['   \n ']])('a blank line %j sends nothing', async (text) => {
+    const { control, list, requests } = setup();
+    await control.send(text);
+    expect(requests).toEqual([]);
+    expect(list.store.get().messages).toHaveLength(1);
+  });
+
+  it('a second send while one runs is ignored, not queued', async () => {
+    const { control, list, requests, finish, settle } = setup();
+    const first = control.send('uno');
+    void control.send('dos');
+    await settle();
+    finish();
+    await first;
+    const third = control.send('tres');
+    await settle();
+    finish();
+    await third;
+    expect(requests.map((r) => r.text)).toEqual(['uno', 'tres']);
+    expect(list.store.get().messages.filter((m) => m.role === 'user').map((m) => m.text)).toEqual(['uno', 'tres']);
+  });
+
+  it("hands the agent the earlier conversation, the routed model and the companion's context", async () => {
+    const { control, list, requests, finish, settle } = setup();
+    list.post({ role: 'tool', text: 'leyendo', toolName: 'read_file' });
+    list.post({ role: 'user', text: 'antes' });
+    const sent = control.send('  ¿qué hace util.ts?  ');
+    await settle();
+    finish();
+    await sent;
+    const [request] = requests;
+    expect(request.text).toBe('¿qué hace util.ts?');
+    expect(request.history.map((m) => m.text)).toEqual([list.store.get().messages[0].text, 'antes']);
+    expect(request.config).toMatchObject({ provider: 'ollama', model: 'qwen' });
+    expect(request.loopContext).toBe('bucle');
+  });
+
+  it('a failing loop context leaves it empty and the request goes on', async () => {
+    const { control, requests, finish, settle } = setup({ loopContext: async () => Promise.reject(new Error('503')) });
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const sent = control.send('hola');
+    await settle();
+    finish();
+    await sent;
+    expect(requests[0].loopContext).toBe('');
+  });
+
+  it('stop ends the request at once: flags cleared, what arrived stays, the next send runs', async () => {
+    const { control, list, requests, finish, settle } = setup();
+    const first = control.send('larga');
+    await settle();
+    expect(list.store.get().running).toBe(true);
+    control.stop();
+    expect(list.store.get()).toMatchObject({ running: false, isAiThinking: false });
+    expect(list.store.get().messages.at(-1)).toEqual({ role: 'ai', text: 'Hola' });
+    const next = control.send('otra');
+    await settle();
+    expect(requests.map((r) => r.text)).toEqual(['larga', 'otra']);
+    finish(); // the second run's end
+    await Promise.all([first, next]);
+    expect(list.store.get().running).toBe(false);
+  });
+
+  it('the signal handed to the agent is aborted by stop', async () => {
+    let signal: AbortSignal | undefined;
+    const { control, settle } = setup({
+      runAgent: (_r, _p, s) => {
+        signal = s;
+        return new Promise(() => {});
+      },
+    });
+    void control.send('hola');
+    await settle();
+    expect(signal?.aborted).toBe(false);
+    control.stop();
+    expect(signal?.aborted).toBe(true);
+  });
+});

@@ -1,0 +1,102 @@
+// The send pipeline: one request from the typed text to the agent loop, with routing first and
+// the companion's loop context and the long-term memory as context.
+import type { AgentRequest, ProjectFacts } from '../agent/types';
+import type { RouteDeps } from '../routing/route_request';
+import type { RoutingResult } from '../routing/types';
+import type { ProviderRecord } from '../providers/types';
+import type { ChatList } from './chat_state';
+import type { ChatMessage } from './message';
+
+export interface SendDeps {
+  list: ChatList;
+  setThinking(on: boolean): void;
+  activeRecord(): ProviderRecord;
+  /** Routing with the chat's hooks already given its post functions. */
+  route(text: string, toolHint: string | undefined, hooks: Pick<RouteDeps, 'beforeSwarm'>): Promise<RoutingResult>;
+  project(): ProjectFacts & { activeFile: string | null };
+  loopContext(body: { projectContext?: string; currentFile?: string }): Promise<string>;
+  isContinuousMode(): boolean;
+  runAgent(request: AgentRequest, project: ProjectFacts, signal: AbortSignal): Promise<unknown>;
+}
+
+export interface RequestControl {
+  send(text: string, toolHint?: string): Promise<void>;
+  /** Ends the running request: what arrived stays, the flags are cleared. */
+  stop(): void;
+}
+
+function conversationSoFar(messages: readonly ChatMessage[]): ChatMessage[] {
+  return messages.filter((m) => m.role === 'user' || m.role === 'ai');
+}
+
+async function loopContextFor(deps: SendDeps, project: ReturnType<SendDeps['project']>): Promise<string> {
+  try {
+    return await deps.loopContext({
+      ...(project.path ? { projectContext: `Proyecto: ${project.path}` } : {}),
+      ...(project.activeFile ? { currentFile: project.activeFile } : {}),
+    });
+  } catch (error) {
+    console.error('Contexto del bucle no disponible:', error);
+    return '';
+  }
+}
+
+export function createRequestControl(deps: SendDeps): RequestControl {
+  const { list } = deps;
+  let controller: AbortController | null = null;
+
+  const finish = (own: AbortController) => {
+    if (controller !== own) return;
+    controller = null;
+    deps.setThinking(false);
+    list.store.set({ running: false });
+  };
+
+  return {
+    async send(rawText, toolHint) {
+      const text = rawText.trim();
+      if ((!text && !toolHint) || list.store.get().running) return;
+      list.store.set({ running: true });
+      const own = new AbortController();
+      controller = own;
+      try {
+        const history = conversationSoFar(list.store.get().messages);
+        const beforeSwarm = (requestText: string) => {
+          list.post({ role: 'user', text: requestText });
+          return requestText;
+        };
+        deps.setThinking(true);
+        const routed = await deps.route(text, toolHint, { beforeSwarm });
+        if (own.signal.aborted) return;
+        const project = deps.project();
+        const loopContext = await loopContextFor(deps, project);
+        if (own.signal.aborted) return;
+        const request: AgentRequest = {
+          text: routed.text,
+          images: [],
+          intent: routed.intent,
+          toolHint,
+          config: { ...deps.activeRecord(), provider: routed.provider, baseUrl: routed.baseUrl, model: routed.model, apiKey: routed.key },
+          isContinuousMode: deps.isContinuousMode(),
+          loopContext,
+          semanticContext: '',
+          memory: list.store.get().memory,
+          history,
+          catalogueTools: [],
+        };
+        const facts: ProjectFacts = { path: project.path, index: project.index, topLevelNames: project.topLevelNames };
+        await deps.runAgent(request, facts, own.signal);
+      } catch (error) {
+        console.error('Error en la petición del chat:', error);
+      } finally {
+        finish(own);
+      }
+    },
+    stop() {
+      const own = controller;
+      if (!own) return;
+      own.abort();
+      finish(own);
+    },
+  };
+}
