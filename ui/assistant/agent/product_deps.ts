@@ -20,8 +20,7 @@ export function productAgentDeps(parts: ScreenAgentParts): AgentDeps {
   return {
     ...parts,
     native: nativeAgentCommands,
-    // The model layer's turn takes no signal yet: a cancelled turn is let go, its late pieces ignored.
-    turn: (record, messages, tools, sampling, onPiece) => streamChatTurn(record, messages, tools, sampling, onPiece),
+    turn: (record, messages, tools, sampling, onPiece, signal) => streamChatTurn(record, messages, tools, sampling, onPiece, signal),
     swarmExecute: (body, signal) => companionFetch('/api/swarm/execute', { body, signal }),
   };
 }

@@ -134,6 +134,23 @@ describe('Ollama failure fallback', () => {
   });
 });
 
+describe('stopping a turn', () => {
+  it.each([
+    ['ollama', 'ollama.chat', ''],
+    ['openai', 'openai.chat', 'sk-test'],
+    ['openai', 'companion.proxy', ''],
+  ])('aborts a stalled %s stream (%s) without falling back', async (provider, route, key) => {
+    server().script(route, { content: ['Empiezo', ' y sigo', ' mucho después'], gapMs: 10_000 });
+    const stop = new AbortController();
+    const pieces: string[] = [];
+    setTimeout(() => stop.abort(), 300);
+    const turn = streamChatTurn(record(provider, server().url, 'llama3', key), messages, undefined, chat, (text) => pieces.push(text), stop.signal);
+    await expect(turn).rejects.toThrow();
+    expect(pieces.join('')).not.toContain('mucho después');
+    expect(server().requests('companion.auto')).toHaveLength(0);
+  });
+});
+
 describe('Gemini streams', () => {
   it('decodes quotes, backslashes, line breaks and unicode escapes', async () => {
     server().script('gemini.stream', {

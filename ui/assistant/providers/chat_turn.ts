@@ -17,13 +17,14 @@ function withTools(body: Record<string, unknown>, tools: ToolDefinition[] | unde
   return tools && tools.length ? { ...body, tools } : body;
 }
 
-/** Streams one agent turn through the record's provider. */
+/** Streams one agent turn through the record's provider; `signal` stops the request itself. */
 export async function streamChatTurn(
   record: ProviderRecord,
   messages: WireMessage[],
   tools: ToolDefinition[] | undefined,
   sampling: Sampling,
   onPiece: PieceHandler,
+  signal?: AbortSignal,
 ): Promise<TurnResult> {
   const key = resolveKey(record.apiKey);
   const precise = sampling.precise;
@@ -37,14 +38,21 @@ export async function streamChatTurn(
         options: { num_ctx: 8192, temperature: precise ? 0.1 : 0.3, top_p: 0.9, repeat_penalty: 1.1, num_predict: 2048 },
       };
       try {
-        return await streamOllamaChat(record.baseUrl, body, onPiece);
+        return await streamOllamaChat(record.baseUrl, body, onPiece, signal);
       } catch (error) {
-        if (error instanceof OllamaFailure && error.unavailable) return answerThroughCompanion(record.model, messages, onPiece);
+        if (error instanceof OllamaFailure && error.unavailable) return answerThroughCompanion(record.model, messages, onPiece, signal);
         throw error;
       }
     }
     case 'gemini':
-      return streamGemini(record.baseUrl, record.model, key, geminiBody(messages, { temperature: precise ? 0.1 : 0.4, maxOutputTokens: 8192, topP: 0.9 }), onPiece);
+      return streamGemini(
+        record.baseUrl,
+        record.model,
+        key,
+        geminiBody(messages, { temperature: precise ? 0.1 : 0.4, maxOutputTokens: 8192, topP: 0.9 }),
+        onPiece,
+        signal,
+      );
     default: {
       const body = {
         model: record.model,
@@ -57,9 +65,9 @@ export async function streamChatTurn(
       };
       if (!key) {
         // Without a key of our own the companion makes the call on the user's behalf.
-        return streamOpenAiChat(() => companionFetch('/api/chat/proxy', { body: { ...body, provider: record.provider } }), onPiece);
+        return streamOpenAiChat(() => companionFetch('/api/chat/proxy', { body: { ...body, provider: record.provider }, signal }), onPiece);
       }
-      return streamOpenAiChat(() => postJson(openAiUrl(record.baseUrl, 'chat/completions'), body, bearer(key)), onPiece);
+      return streamOpenAiChat(() => postJson(openAiUrl(record.baseUrl, 'chat/completions'), body, bearer(key), signal), onPiece);
     }
   }
 }
@@ -68,12 +76,17 @@ export async function streamChatTurn(
  * The local model could not answer: say so, then ask the companion's automatic provider. A
  * refusal is shown but adds nothing to the turn's content.
  */
-async function answerThroughCompanion(model: string, messages: WireMessage[], onPiece: PieceHandler): Promise<TurnResult> {
+async function answerThroughCompanion(
+  model: string,
+  messages: WireMessage[],
+  onPiece: PieceHandler,
+  signal?: AbortSignal,
+): Promise<TurnResult> {
   onPiece(OLLAMA_UNAVAILABLE_NOTICE(model), false);
   const result: TurnResult = { content: '', thinking: '', tool_calls: [] };
   let failure = '';
   try {
-    const res = await companionFetch('/api/chat/auto', { body: { messages, max_tokens: 1200 } });
+    const res = await companionFetch('/api/chat/auto', { body: { messages, max_tokens: 1200 }, signal });
     const body = await readJson(res);
     if (res.ok) {
       result.content = textAt(body, ['choices', 0, 'message', 'content']) || NO_PROVIDER_ANSWER;
@@ -81,7 +94,8 @@ async function answerThroughCompanion(model: string, messages: WireMessage[], on
       return result;
     }
     failure = replyErrorMessage(body);
-  } catch {
+  } catch (error) {
+    if (signal?.aborted) throw error;
     failure = '';
   }
   onPiece(`\n⚠️ ${failure || NO_BACKEND_PROVIDER}`, false);

@@ -38,8 +38,15 @@ export function geminiBody(messages: WireMessage[], generationConfig?: Record<st
   return body;
 }
 
-export async function streamGemini(baseUrl: string, model: string, key: string, body: Record<string, unknown>, onPiece: PieceHandler): Promise<TurnResult> {
-  const res = await postJson(geminiUrl(baseUrl, model, 'streamGenerateContent', key), body);
+export async function streamGemini(
+  baseUrl: string,
+  model: string,
+  key: string,
+  body: Record<string, unknown>,
+  onPiece: PieceHandler,
+  signal?: AbortSignal,
+): Promise<TurnResult> {
+  const res = await postJson(geminiUrl(baseUrl, model, 'streamGenerateContent', key), body, {}, signal);
   if (!res.ok) throw new ProviderError(await failureText(res), res.status);
   const result: TurnResult = { content: '', thinking: '', tool_calls: [] };
   if (!res.body) return result;

@@ -44,11 +44,18 @@ export function toOllamaMessages(messages: WireMessage[]): OllamaMessage[] {
  * Streams POST {base}/api/chat. Network errors, read errors, 404, 400 and error texts naming a
  * missing model are marked unavailable; any other refusal carries the reply's error text.
  */
-export async function streamOllamaChat(baseUrl: string, body: Record<string, unknown>, onPiece: PieceHandler): Promise<TurnResult> {
+export async function streamOllamaChat(
+  baseUrl: string,
+  body: Record<string, unknown>,
+  onPiece: PieceHandler,
+  signal?: AbortSignal,
+): Promise<TurnResult> {
   let res: Response;
   try {
-    res = await postJson(`${baseUrl}/api/chat`, body);
+    res = await postJson(`${baseUrl}/api/chat`, body, {}, signal);
   } catch (error) {
+    // A request the user stopped is not a server that is down.
+    if (signal?.aborted) throw error;
     throw new OllamaFailure(error instanceof Error ? error.message : String(error), true);
   }
   if (!res.ok) {
