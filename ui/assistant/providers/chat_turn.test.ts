@@ -139,7 +139,7 @@ describe('stopping a turn', () => {
     ['ollama', 'ollama.chat', ''],
     ['openai', 'openai.chat', 'sk-test'],
     ['openai', 'companion.proxy', ''],
-  ])('aborts a stalled %s stream (%s) without falling back', async (provider, route, key) => {
+  ] as const)('aborts a stalled %s stream (%s) without falling back', async (provider, route, key) => {
     server().script(route, { content: ['Empiezo', ' y sigo', ' mucho después'], gapMs: 10_000 });
     const stop = new AbortController();
     const pieces: string[] = [];
