@@ -3,6 +3,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { useLocation } from 'react-router';
 import { ApprovalDialog } from '../assistant/chat/ApprovalDialog';
 import { ChatSessionContext, createChatSession } from '../assistant/chat/chat_session';
+import { projectOpenedText } from '../assistant/chat/project_message';
 import { initProviders } from '../assistant/providers/startup';
 import { wireProviderEffects } from '../assistant/providers/setup_provider';
 import { spawnZsh } from '../lib/bridge';
@@ -27,7 +28,6 @@ import { createScreenStore, initialScreenState, setMode, showBottomTab, useScree
 import { ScreenFrame } from './screen/ScreenFrame';
 import { useWorkspaceShortcuts, type ShortcutHandlers } from './screen/shortcuts';
 import { applyTheme, readStoredTheme } from './screen/themes';
-import { fill, textsFor } from './screen/texts';
 import { createWorkspaceOps, WorkspaceOpsContext } from './screen/workspace_ops';
 import { createTerminalSession } from './terminal/terminal_session';
 import './screen/themes.css';
@@ -66,6 +66,7 @@ export default function WorkspaceScreen() {
         return { path: s.projectPath, index: s.summary, topLevelNames: s.tree.map((n) => n.name), activeFile: s.activeFile };
       },
       localOllama: () => store.get().ollama,
+      isCodeMode: () => store.get().mode === 'code',
     }),
   );
   const [session] = useState(() =>
@@ -73,6 +74,9 @@ export default function WorkspaceScreen() {
       host: bridgeSessionHost(),
       editor: () => editorRef.current,
       postToChat: (note) => void chat.post(note),
+      onProjectOpened: (info) => {
+        if (!info.quiet) chat.post({ role: 'ai', text: projectOpenedText(info) });
+      },
       onApplyCode: () => store.update(setMode('code')),
       language: () => languageRef.current,
     }),
@@ -191,9 +195,7 @@ export default function WorkspaceScreen() {
       attachSelection: () => {
         const selection = session.selectionForChat();
         if (!selection) return;
-        const note = fill(textsFor(languageRef.current).attached, { fileName: selection.fileName });
-        notes.attach(selection, { role: 'system', text: note });
-        chat.post({ role: 'system', text: note });
+        chat.attachSelection(selection.fileName, selection.text);
       },
       save: () => void session.save(),
       acceptReview: () => void session.acceptReview(),

@@ -21,6 +21,9 @@ export interface ChatBoxProps {
   providerOnline: boolean;
   onInsertCode?: (code: string) => void;
   onOpenLink?: (url: string) => void;
+  /** The held selection's badge (sidebar only). */
+  chatContextBadge?: string;
+  onClearContext?: () => void;
 }
 
 function providerLabel(record: ProviderRecord): string {
@@ -58,6 +61,14 @@ export function ChatBox(props: ChatBoxProps) {
           </div>
         )}
       </div>
+      {props.chatContextBadge && (
+        <div className="kc-context">
+          <span>{chatTexts.contextBadge(props.chatContextBadge)}</span>
+          <button type="button" className="kc-chip-x" aria-label={chatTexts.clearContext} title={chatTexts.clearContext} onClick={props.onClearContext}>
+            ✕
+          </button>
+        </div>
+      )}
       <ChatInput busy={isRunning || isAiThinking} onSend={props.onSend} onStop={props.onStop} />
     </div>
   );

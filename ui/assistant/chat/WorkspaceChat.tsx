@@ -21,6 +21,9 @@ export function WorkspaceChat({ fullHeight = false, onInsertCode }: { fullHeight
       aiConfig={provider.activeRecord}
       providerOnline={provider.status === 'online'}
       onInsertCode={onInsertCode}
+      // Selection context belongs to the sidebar chat, beside the editor it comes from.
+      chatContextBadge={fullHeight ? undefined : state.selection?.badge}
+      onClearContext={session.clearSelection}
     />
   );
 }

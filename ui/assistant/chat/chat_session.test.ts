@@ -10,6 +10,7 @@ const workspace: ChatWorkspace = {
   proposeReview: async () => {},
   project: () => ({ path: '', index: null, topLevelNames: [], activeFile: null }),
   localOllama: () => ({ status: 'offline', models: [] }),
+  isCodeMode: () => true,
 };
 
 function recordingApi() {
@@ -30,6 +31,15 @@ describe('chat session', () => {
     chat.greet(GREETING);
     chat.greet(GREETING);
     expect(chat.list.store.get().messages.map((m) => m.text)).toEqual([greetingText(GREETING), shortGreetingText(GREETING)]);
+  });
+
+  it('a held selection goes in front of the next request only, and its notice is shown', () => {
+    const chat = createChatSession(workspace, recordingApi().api);
+    chat.attachSelection('util.ts', 'const a = 1;\nconst b = 2;');
+    expect(chat.list.store.get().selection?.badge).toBe('util.ts · 2 líneas seleccionadas');
+    expect(chat.list.store.get().messages.at(-1)?.text).toBe('📎 Contexto adjunto: **util.ts** (2 líneas). Escribe tu pregunta.');
+    chat.clearSelection();
+    expect(chat.list.store.get().selection).toBeNull();
   });
 
   it('"Nuevo" empties the chat and forgets its stored id', async () => {

@@ -15,11 +15,14 @@ import { createChatSync, type ChatApi } from './chat_sync';
 import { CONNECTING_MARK, greetingText, shortGreetingText, type Greeting } from './chat_texts';
 import { checkConnection, listOllamaModels } from './connection_check';
 import type { ChatMessage } from './message';
+import { selectionContext } from './selection_context';
 import { createRequestControl, type RequestControl } from './send_request';
 
 export interface ChatWorkspace extends AgentWorkspace {
   project(): ProjectFacts & { activeFile: string | null };
   localOllama(): LocalOllamaState;
+  /** True in the code layout, whose chat bubble shows the selection context. */
+  isCodeMode(): boolean;
 }
 
 export interface ChatSession extends RequestControl {
@@ -32,6 +35,9 @@ export interface ChatSession extends RequestControl {
   loadStored(): Promise<void>;
   newChat(): void;
   openChat(id: string): Promise<void>;
+  /** Holds the editor selection for the next request and says so in the chat. */
+  attachSelection(fileName: string, text: string): void;
+  clearSelection(): void;
 }
 
 export const companionChatApi: ChatApi = {
@@ -72,6 +78,7 @@ export function createChatSession(workspace: ChatWorkspace, api: ChatApi = compa
     setThinking,
     activeRecord: () => providerStore.get().activeRecord,
     isContinuousMode: () => false,
+    showsContextInBubble: () => workspace.isCodeMode(),
     project: () => workspace.project(),
     route: (text, toolHint, hooks) => {
       const providers = providerStore.get();
@@ -159,6 +166,12 @@ export function createChatSession(workspace: ChatWorkspace, api: ChatApi = compa
       if (memory.status === 'fulfilled') store.set({ memory: memoryText(memory.value) });
     },
     newChat: () => leaveChat([], null),
+    attachSelection(fileName, text) {
+      const { context, notice } = selectionContext(fileName, text);
+      store.set({ selection: context });
+      list.post({ role: 'ai', text: notice });
+    },
+    clearSelection: () => store.set({ selection: null }),
     async openChat(id) {
       try {
         const record = await companionJson<{ messages?: ChatMessage[] }>(`/api/chats/${encodeURIComponent(id)}`);

@@ -3,6 +3,7 @@
 import { createStore, type Store } from '../providers/store';
 import { INITIAL_TEXT } from './chat_texts';
 import type { ChatMessage } from './message';
+import type { SelectionContext } from './selection_context';
 
 export interface ChatRecordSummary {
   _id: string;
@@ -19,6 +20,8 @@ export interface ChatState {
   currentChatId: string | null;
   history: ChatRecordSummary[];
   memory: string;
+  /** The editor selection for the next request, until sent or dropped. */
+  selection: SelectionContext | null;
 }
 
 export function initialChatState(): ChatState {
@@ -30,6 +33,7 @@ export function initialChatState(): ChatState {
     currentChatId: null,
     history: [],
     memory: '',
+    selection: null,
   };
 }
 

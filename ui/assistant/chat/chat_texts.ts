@@ -54,6 +54,8 @@ export const chatTexts = {
   stop: 'Detener',
   stopTitle: 'Detener la respuesta en curso',
   ollamaLabel: 'Ollama Local',
+  contextBadge: (badge: string) => `📎 Contexto: ${badge}`,
+  clearContext: 'Quitar el contexto',
   newChat: 'Nuevo',
   newChatTitle: 'Nuevo Hilo Neural',
   historyTitle: 'Historial Neural',

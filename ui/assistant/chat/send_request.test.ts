@@ -25,6 +25,7 @@ function setup(overrides: Partial<SendDeps> = {}) {
     project: () => ({ path: '/p', index: null, topLevelNames: [], activeFile: '/p/a.ts' }),
     loopContext: async () => 'bucle',
     isContinuousMode: () => false,
+    showsContextInBubble: () => true,
     runAgent: (request, _project, signal) => {
       requests.push(request);
       const id = list.post({ role: 'ai', text: 'Hola' });
@@ -80,6 +81,21 @@ describe('sending a request', () => {
     expect(request.history.map((m) => m.text)).toEqual([list.store.get().messages[0].text, 'antes']);
     expect(request.config).toMatchObject({ provider: 'ollama', model: 'qwen' });
     expect(request.loopContext).toBe('bucle');
+  });
+
+  it.each([
+    ['code layout: the bubble shows the context', true, '[Contexto — a.ts]\n```\nx()\n```\n\n¿y esto?'],
+    ['"ai" mode: the bubble shows only the question', false, '¿y esto?'],
+  ])('%s', async (_case, inBubble, bubble) => {
+    const { control, list, requests, finish, settle } = setup({ showsContextInBubble: () => inBubble });
+    list.store.set({ selection: { badge: 'a.ts · 1 líneas seleccionadas', block: '[Contexto — a.ts]\n```\nx()\n```' } });
+    const sent = control.send('¿y esto?');
+    await settle();
+    finish();
+    await sent;
+    expect(requests[0].text).toBe('[Contexto — a.ts]\n```\nx()\n```\n\n¿y esto?');
+    expect(list.store.get().messages.find((m) => m.role === 'user')?.text).toBe(bubble);
+    expect(list.store.get().selection).toBeNull();
   });
 
   it('a failing loop context leaves it empty and the request goes on', async () => {

@@ -16,6 +16,8 @@ export interface SendDeps {
   project(): ProjectFacts & { activeFile: string | null };
   loopContext(body: { projectContext?: string; currentFile?: string }): Promise<string>;
   isContinuousMode(): boolean;
+  /** In the code layout the user's bubble shows the selection context too; in the "ai" mode it does not. */
+  showsContextInBubble(): boolean;
   runAgent(request: AgentRequest, project: ProjectFacts, signal: AbortSignal): Promise<unknown>;
 }
 
@@ -62,8 +64,13 @@ export function createRequestControl(deps: SendDeps): RequestControl {
       try {
         const history = conversationSoFar(list.store.get().messages);
         const beforeSwarm = (requestText: string) => {
-          list.post({ role: 'user', text: requestText });
-          return requestText;
+          const inBubble = deps.showsContextInBubble();
+          if (!inBubble) list.post({ role: 'user', text: requestText });
+          const { selection } = list.store.get();
+          const withContext = selection ? `${selection.block}\n\n${requestText}` : requestText;
+          if (selection) list.store.set({ selection: null });
+          if (inBubble) list.post({ role: 'user', text: withContext });
+          return withContext;
         };
         deps.setThinking(true);
         const routed = await deps.route(text, toolHint, { beforeSwarm });
