@@ -56,6 +56,7 @@ export default function WorkspaceScreen() {
   const [notes] = useState(createChatNotes);
   const editorRef = useRef<EditorHandle | null>(null);
   const sessionRef = useRef<ReturnType<typeof createProjectSession> | null>(null);
+  const scanRef = useRef<() => Promise<void>>(async () => {});
   const [chat] = useState(() =>
     createChatSession({
       openProject: (path, quiet) => sessionRef.current!.openProject(path, quiet),
@@ -67,6 +68,7 @@ export default function WorkspaceScreen() {
       },
       localOllama: () => store.get().ollama,
       isCodeMode: () => store.get().mode === 'code',
+      scanModels: () => scanRef.current(),
     }),
   );
   const [session] = useState(() =>
@@ -167,6 +169,7 @@ export default function WorkspaceScreen() {
     },
     [chat, store],
   );
+  scanRef.current = scan;
 
   const editorEvents = useMemo<EditorEvents>(
     () => ({

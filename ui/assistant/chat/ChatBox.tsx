@@ -6,6 +6,7 @@ import { ChatInput } from './ChatInput';
 import { chatTexts } from './chat_texts';
 import type { ChatMessage } from './message';
 import { MessageBubble, type BubbleActions } from './MessageBubble';
+import { ModelPicker } from './ModelPicker';
 import './chat.css';
 
 export interface ChatBoxProps {
@@ -21,6 +22,14 @@ export interface ChatBoxProps {
   providerOnline: boolean;
   onInsertCode?: (code: string) => void;
   onOpenLink?: (url: string) => void;
+  availableModels: string[];
+  onChangeModel(model: string): void;
+  onScanModels(): void;
+  isScanningModels: boolean;
+  isSwarmMode: boolean;
+  onToggleSwarm(on: boolean): void;
+  isContinuousMode: boolean;
+  onToggleContinuousMode(on: boolean): void;
   /** The held selection's badge (sidebar only). */
   chatContextBadge?: string;
   onClearContext?: () => void;
@@ -48,7 +57,17 @@ export function ChatBox(props: ChatBoxProps) {
       <div className="kc-head">
         <span className={`kc-dot${props.providerOnline ? ' kc-online' : ''}`} aria-hidden />
         <span className="kc-provider">{providerLabel(aiConfig)}</span>
-        <span className="kc-model">{aiConfig.model}</span>
+        <button type="button" className="kc-scan" title={chatTexts.scanTitle} disabled={props.isScanningModels} onClick={props.onScanModels}>
+          📡 {props.isScanningModels ? chatTexts.scanning : chatTexts.scan}
+        </button>
+        <ModelPicker
+          provider={aiConfig.provider}
+          model={aiConfig.model}
+          availableModels={props.availableModels}
+          isSwarmMode={props.isSwarmMode}
+          onToggleSwarm={props.onToggleSwarm}
+          onChangeModel={props.onChangeModel}
+        />
       </div>
       <div className="kc-log" role="log" aria-live="polite" data-testid="chat-notes" ref={logRef}>
         {messages.map((message, index) => (
@@ -69,6 +88,16 @@ export function ChatBox(props: ChatBoxProps) {
           </button>
         </div>
       )}
+      <div className="kc-toggles">
+        <button
+          type="button"
+          className="kc-toggle"
+          aria-pressed={props.isContinuousMode}
+          onClick={() => props.onToggleContinuousMode(!props.isContinuousMode)}
+        >
+          {chatTexts.supreme(props.isContinuousMode)}
+        </button>
+      </div>
       <ChatInput busy={isRunning || isAiThinking} onSend={props.onSend} onStop={props.onStop} />
     </div>
   );

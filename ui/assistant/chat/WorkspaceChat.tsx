@@ -1,10 +1,16 @@
 // The workspace's chat: the session's state and the active provider shown by ChatBox.
 import { useCallback } from 'react';
 import { useProvider } from '../../workspace/screen/useProvider';
+import { setupProvider } from '../providers/setup_provider';
 import { ChatBox } from './ChatBox';
 import { useChatSession, useChatState } from './chat_session';
 
-export function WorkspaceChat({ fullHeight = false, onInsertCode }: { fullHeight?: boolean; onInsertCode?: (code: string) => void }) {
+export interface WorkspaceChatProps {
+  fullHeight?: boolean;
+  onInsertCode?: (code: string) => void;
+}
+
+export function WorkspaceChat({ fullHeight = false, onInsertCode }: WorkspaceChatProps) {
   const session = useChatSession();
   const state = useChatState(session);
   const provider = useProvider();
@@ -21,6 +27,14 @@ export function WorkspaceChat({ fullHeight = false, onInsertCode }: { fullHeight
       aiConfig={provider.activeRecord}
       providerOnline={provider.status === 'online'}
       onInsertCode={onInsertCode}
+      availableModels={provider.availableModels}
+      onChangeModel={(model) => void setupProvider(provider.activeRecord.provider, model)}
+      onScanModels={() => void session.scanModels()}
+      isScanningModels={state.isScanningModels}
+      isSwarmMode={state.isSwarmMode}
+      onToggleSwarm={(on) => session.list.store.set({ isSwarmMode: on })}
+      isContinuousMode={state.isContinuousMode}
+      onToggleContinuousMode={(on) => session.list.store.set({ isContinuousMode: on })}
       // Selection context belongs to the sidebar chat, beside the editor it comes from.
       chatContextBadge={fullHeight ? undefined : state.selection?.badge}
       onClearContext={session.clearSelection}

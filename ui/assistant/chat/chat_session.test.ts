@@ -11,6 +11,7 @@ const workspace: ChatWorkspace = {
   project: () => ({ path: '', index: null, topLevelNames: [], activeFile: null }),
   localOllama: () => ({ status: 'offline', models: [] }),
   isCodeMode: () => true,
+  scanModels: async () => {},
 };
 
 function recordingApi() {

@@ -23,6 +23,8 @@ export interface ChatWorkspace extends AgentWorkspace {
   localOllama(): LocalOllamaState;
   /** True in the code layout, whose chat bubble shows the selection context. */
   isCodeMode(): boolean;
+  /** The workspace's scan: local status, connection check, model lists. */
+  scanModels(): Promise<void>;
 }
 
 export interface ChatSession extends RequestControl {
@@ -38,6 +40,7 @@ export interface ChatSession extends RequestControl {
   /** Holds the editor selection for the next request and says so in the chat. */
   attachSelection(fileName: string, text: string): void;
   clearSelection(): void;
+  scanModels(): Promise<void>;
 }
 
 export const companionChatApi: ChatApi = {
@@ -77,7 +80,7 @@ export function createChatSession(workspace: ChatWorkspace, api: ChatApi = compa
     list,
     setThinking,
     activeRecord: () => providerStore.get().activeRecord,
-    isContinuousMode: () => false,
+    isContinuousMode: () => store.get().isContinuousMode,
     showsContextInBubble: () => workspace.isCodeMode(),
     project: () => workspace.project(),
     route: (text, toolHint, hooks) => {
@@ -88,7 +91,7 @@ export function createChatSession(workspace: ChatWorkspace, api: ChatApi = compa
           toolHint,
           activeRecord: providers.activeRecord,
           enabledConfigurations: providers.enabledConfigurations,
-          swarmMode: false,
+          swarmMode: store.get().isSwarmMode,
           availableModels: providers.availableModels,
           strategy: routingStrategyStore.get(),
           local: workspace.localOllama(),
@@ -172,6 +175,14 @@ export function createChatSession(workspace: ChatWorkspace, api: ChatApi = compa
       list.post({ role: 'ai', text: notice });
     },
     clearSelection: () => store.set({ selection: null }),
+    async scanModels() {
+      store.set({ isScanningModels: true });
+      try {
+        await workspace.scanModels();
+      } finally {
+        store.set({ isScanningModels: false });
+      }
+    },
     async openChat(id) {
       try {
         const record = await companionJson<{ messages?: ChatMessage[] }>(`/api/chats/${encodeURIComponent(id)}`);

@@ -22,6 +22,9 @@ export interface ChatState {
   memory: string;
   /** The editor selection for the next request, until sent or dropped. */
   selection: SelectionContext | null;
+  isSwarmMode: boolean;
+  isContinuousMode: boolean;
+  isScanningModels: boolean;
 }
 
 export function initialChatState(): ChatState {
@@ -34,6 +37,9 @@ export function initialChatState(): ChatState {
     history: [],
     memory: '',
     selection: null,
+    isSwarmMode: false,
+    isContinuousMode: false,
+    isScanningModels: false,
   };
 }
 
