@@ -70,7 +70,7 @@ int run(const Options& options) {
   PasswordHasher hasher(options.hash_ops, options.hash_mem_kib * 1024,
                         std::max<std::ptrdiff_t>(1, std::thread::hardware_concurrency()));
   ClientThrottle client_throttle(kClientGuessBurst, kClientGuessRefill);
-  ModelGateway models(options.models);
+  ModelGateway models(options.models, options.threads);
   Services services{**db, mailer, hasher, client_throttle, *code_key, *settings_vault, models};
   RequestCounts request_counts(**db, std::chrono::seconds(10));
   auto server = make_server(services, request_counts, options.threads);

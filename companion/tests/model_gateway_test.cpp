@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "model_server_harness.h"
 #include "service_harness.h"
@@ -252,6 +253,25 @@ TEST_F(ModelGatewayTest, EachAccountHasItsOwnRequestBudget) {
   EXPECT_NE(refused.body.value("error", "").find("Demasiadas peticiones"), std::string::npos);
   EXPECT_EQ(service->post("/api/chat/auto", kHello, ceo).status, 200) << "another account is not held back";
   EXPECT_EQ(models.requests("ollama.chat").size(), 4u);
+}
+
+TEST_F(ModelGatewayTest, SlowModelsLeaveHandlersForTheRestOfTheService) {
+  start({"--threads", "2"});  // one handler may wait on a provider, the other stays free
+  models.set_models("ollama", Json::array({"llama3"}));
+  set_default("ollama", models.url(), "llama3");
+  models.script("ollama.chat", {{"content", "lento"}, {"delayMs", 3000}});
+  int slow_status = 0;
+  std::thread slow([&] { slow_status = service->post("/api/chat/auto", kHello, user).status; });
+  for (int i = 0; i < 100 && models.requests("ollama.chat").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  auto refused = service->post("/api/chat/auto", kHello, ceo);
+  EXPECT_EQ(refused.status, 503) << refused.text;
+  EXPECT_NE(refused.body.value("error", "").find("ocupado"), std::string::npos);
+  EXPECT_EQ(service->get("/api/auth/me", ceo).status, 200) << "the rest of the service still answers";
+  slow.join();
+  EXPECT_EQ(slow_status, 200);
+  EXPECT_EQ(service->post("/api/chat/auto", kHello, ceo).status, 200) << "the slot came back";
 }
 
 TEST_F(ModelGatewayTest, ParallelStreamsPerAccountAreCapped) {

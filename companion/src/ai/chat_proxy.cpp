@@ -200,6 +200,9 @@ void proxy_chat(Services& services, const http::Request& request, http::Response
   if (!up) return answer(up.error());
   auto ticket = admit_model_request(services, session->user.id);
   if (!ticket) return answer(proxy_failure(429, ticket.error().body.value("error", "")));
+  // Held until the answer begins (a stream) or ends (a whole answer).
+  const auto slot = services.models.hold_worker();
+  if (!slot) return answer(proxy_failure(503, kHandlersBusy));
   if (!streamed) return answer(whole_answer(services, *up));
 
   const std::string label = provider_label(up->provider);

@@ -15,6 +15,8 @@ namespace companion {
 Step<std::vector<ChatMessage>> chat_messages(const kelt::Json& body);
 // `max_tokens` from 1 to 32,768; `fallback` when left out.
 Step<int> max_tokens(const kelt::Json& body, int fallback);
+inline constexpr const char* kHandlersBusy = "El servicio está ocupado con otras peticiones al modelo. Inténtalo de nuevo en un momento.";
+
 // A ticket for one model request of the account, or the 429 answer.
 Step<std::shared_ptr<ModelTicket>> admit_model_request(Services& services, std::int64_t user_id);
 

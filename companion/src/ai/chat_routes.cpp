@@ -34,6 +34,8 @@ Reply chat_auto(Services& services, const http::Request& request) {
   COMPANION_TRY(messages, chat_messages(body));
   COMPANION_TRY(limit, max_tokens(body, kAutoMaxTokens));
   COMPANION_TRY(ticket, admit_model_request(services, session.user.id));
+  const auto slot = services.models.hold_worker();
+  if (!slot) return error_reply(503, kHandlersBusy);
   const DefaultProvider provider = default_provider(services);
   const ModelTarget target{provider.provider, provider.base_url, provider.model, provider.api_key};
   auto answer = complete_chat(target, messages, limit, services.models.limits(),

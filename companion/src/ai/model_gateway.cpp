@@ -1,10 +1,15 @@
 #include "ai/model_gateway.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace companion {
 
 ModelTicket::~ModelTicket() { gateway_.release(user_id_); }
+
+WorkerSlot::~WorkerSlot() {
+  if (gateway_) gateway_->release_worker();
+}
 
 const std::map<std::string, std::string, std::less<>>& ModelGateway::public_proxy_urls() {
   static const std::map<std::string, std::string, std::less<>> urls = {
@@ -17,9 +22,22 @@ const std::map<std::string, std::string, std::less<>>& ModelGateway::public_prox
   return urls;
 }
 
-ModelGateway::ModelGateway(const ModelSettings& settings)
+ModelGateway::ModelGateway(const ModelSettings& settings, int handler_threads)
     : settings_(settings),
-      rate_(settings.requests_per_minute, std::chrono::milliseconds(60'000 / settings.requests_per_minute)) {}
+      rate_(settings.requests_per_minute, std::chrono::milliseconds(60'000 / settings.requests_per_minute)),
+      max_waiting_workers_(std::max(1, handler_threads / 2)) {}
+
+std::optional<WorkerSlot> ModelGateway::hold_worker() {
+  std::lock_guard lock(mutex_);
+  if (waiting_workers_ >= max_waiting_workers_) return std::nullopt;
+  ++waiting_workers_;
+  return WorkerSlot(*this);
+}
+
+void ModelGateway::release_worker() {
+  std::lock_guard lock(mutex_);
+  --waiting_workers_;
+}
 
 std::variant<std::shared_ptr<ModelTicket>, ModelGateway::Refusal> ModelGateway::admit(std::int64_t user_id) {
   {

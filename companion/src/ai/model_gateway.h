@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "ai/outgoing_call.h"
@@ -36,6 +37,18 @@ class ModelTicket {
   std::int64_t user_id_;
 };
 
+// A request handler busy waiting on a provider; the slot comes back when it ends.
+class WorkerSlot {
+ public:
+  explicit WorkerSlot(ModelGateway& gateway) : gateway_(&gateway) {}
+  WorkerSlot(WorkerSlot&& other) noexcept : gateway_(std::exchange(other.gateway_, nullptr)) {}
+  WorkerSlot& operator=(WorkerSlot&&) = delete;
+  ~WorkerSlot();
+
+ private:
+  ModelGateway* gateway_;
+};
+
 class ModelGateway {
  public:
   static constexpr int kMaxInFlightPerUser = 4;
@@ -43,7 +56,9 @@ class ModelGateway {
   // The proxied providers: name -> public chat-completions address.
   static const std::map<std::string, std::string, std::less<>>& public_proxy_urls();
 
-  explicit ModelGateway(const ModelSettings& settings);
+  // `handler_threads`: the server's request handlers; at most half of them may wait on
+  // providers at once, so slow models never leave the rest of the service without one.
+  explicit ModelGateway(const ModelSettings& settings, int handler_threads = 16);
 
   // A ticket for one more model request of this account, or the seconds to wait (and why).
   struct Refusal {
@@ -51,6 +66,9 @@ class ModelGateway {
     std::string message;
   };
   std::variant<std::shared_ptr<ModelTicket>, Refusal> admit(std::int64_t user_id);
+
+  // A handler slot for waiting on a provider, or nothing when half the handlers already are.
+  std::optional<WorkerSlot> hold_worker();
 
   CallLimits limits() const;
   // The chat-completions address of a proxied provider; "" for a name that is not one.
@@ -66,7 +84,9 @@ class ModelGateway {
 
  private:
   friend class ModelTicket;
+  friend class WorkerSlot;
   void release(std::int64_t user_id);
+  void release_worker();
 
   ModelSettings settings_;
   ClientThrottle rate_;
@@ -74,6 +94,8 @@ class ModelGateway {
   std::condition_variable idle_;
   std::map<std::int64_t, int> in_flight_;
   int background_ = 0;
+  int waiting_workers_ = 0;
+  int max_waiting_workers_;
   bool stopping_ = false;
 };
 
