@@ -110,6 +110,22 @@ test.describe('assistant chat', () => {
     await expect(chat(page).locator('script, img[onerror]')).toHaveCount(0);
   });
 
+  test('a file attached with @ reaches the model with its content', async ({ page }) => {
+    server.script('ollama.chat', { content: 'Visto.' });
+    await openChat(page);
+    await input(page).fill('explica @UTI');
+    await expect(chat(page).getByRole('listbox').getByRole('option')).toHaveText([`📄 ${ws.file('src/util.ts')}`]);
+    await input(page).press('Enter'); // takes the file, does not send
+    await expect(input(page)).toHaveValue('explica');
+    await expect(chat(page).getByText('@util.ts')).toBeVisible();
+    await input(page).press('Enter');
+    await expect(chat(page)).toContainText('Visto.');
+    await expect(chat(page).getByText('@util.ts')).toHaveCount(0); // attachments last one request
+    const sent = server.requests('ollama.chat')[0].body.messages.at(-1).content as string;
+    expect(sent).toContain(`### Archivo: ${ws.file('src/util.ts')}\n\`\`\`\nexport const suma`);
+    expect(sent.endsWith('\nexplica')).toBe(true);
+  });
+
   test('each finished request stores the whole conversation in the companion', async ({ page, companion }) => {
     server.script('ollama.chat', { content: 'Primera respuesta.' }, { content: 'Segunda respuesta.' });
     const own = await signedUpUser(companion, newEmail('hilo'), 'Hilo2024ok'); // no chats of other tests

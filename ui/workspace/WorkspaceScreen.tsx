@@ -69,6 +69,7 @@ export default function WorkspaceScreen() {
       localOllama: () => store.get().ollama,
       isCodeMode: () => store.get().mode === 'code',
       scanModels: () => scanRef.current(),
+      filePaths: () => sessionRef.current!.allFilePaths(),
     }),
   );
   const [session] = useState(() =>

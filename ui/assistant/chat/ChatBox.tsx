@@ -30,6 +30,11 @@ export interface ChatBoxProps {
   onToggleSwarm(on: boolean): void;
   isContinuousMode: boolean;
   onToggleContinuousMode(on: boolean): void;
+  /** All file paths of the open project, for "@" mentions. */
+  filePaths(): string[];
+  attachedFiles: readonly string[];
+  onAttachFile(path: string): void;
+  onRemoveAttachedFile(path: string): void;
   /** The held selection's badge (sidebar only). */
   chatContextBadge?: string;
   onClearContext?: () => void;
@@ -98,7 +103,15 @@ export function ChatBox(props: ChatBoxProps) {
           {chatTexts.supreme(props.isContinuousMode)}
         </button>
       </div>
-      <ChatInput busy={isRunning || isAiThinking} onSend={props.onSend} onStop={props.onStop} />
+      <ChatInput
+        busy={isRunning || isAiThinking}
+        onSend={props.onSend}
+        onStop={props.onStop}
+        filePaths={props.filePaths}
+        attachedFiles={props.attachedFiles}
+        onAttachFile={props.onAttachFile}
+        onRemoveAttachedFile={props.onRemoveAttachedFile}
+      />
     </div>
   );
 }

@@ -33,6 +33,10 @@ export function WorkspaceChat({ fullHeight = false, onInsertCode }: WorkspaceCha
       isScanningModels={state.isScanningModels}
       isSwarmMode={state.isSwarmMode}
       onToggleSwarm={(on) => session.list.store.set({ isSwarmMode: on })}
+      filePaths={session.filePaths}
+      attachedFiles={state.attachedFiles}
+      onAttachFile={session.attachFile}
+      onRemoveAttachedFile={session.removeAttachedFile}
       isContinuousMode={state.isContinuousMode}
       onToggleContinuousMode={(on) => session.list.store.set({ isContinuousMode: on })}
       // Selection context belongs to the sidebar chat, beside the editor it comes from.

@@ -12,6 +12,7 @@ const workspace: ChatWorkspace = {
   localOllama: () => ({ status: 'offline', models: [] }),
   isCodeMode: () => true,
   scanModels: async () => {},
+  filePaths: () => [],
 };
 
 function recordingApi() {

@@ -25,6 +25,8 @@ export interface ChatWorkspace extends AgentWorkspace {
   isCodeMode(): boolean;
   /** The workspace's scan: local status, connection check, model lists. */
   scanModels(): Promise<void>;
+  /** Every file path of the open project, for "@" mentions. */
+  filePaths(): string[];
 }
 
 export interface ChatSession extends RequestControl {
@@ -41,6 +43,9 @@ export interface ChatSession extends RequestControl {
   attachSelection(fileName: string, text: string): void;
   clearSelection(): void;
   scanModels(): Promise<void>;
+  attachFile(path: string): void;
+  removeAttachedFile(path: string): void;
+  filePaths(): string[];
 }
 
 export const companionChatApi: ChatApi = {
@@ -82,6 +87,7 @@ export function createChatSession(workspace: ChatWorkspace, api: ChatApi = compa
     activeRecord: () => providerStore.get().activeRecord,
     isContinuousMode: () => store.get().isContinuousMode,
     showsContextInBubble: () => workspace.isCodeMode(),
+    readFile: (path) => commands.readFileContent(path),
     project: () => workspace.project(),
     route: (text, toolHint, hooks) => {
       const providers = providerStore.get();
@@ -175,6 +181,12 @@ export function createChatSession(workspace: ChatWorkspace, api: ChatApi = compa
       list.post({ role: 'ai', text: notice });
     },
     clearSelection: () => store.set({ selection: null }),
+    attachFile(path) {
+      const { attachedFiles } = store.get();
+      if (!attachedFiles.includes(path)) store.set({ attachedFiles: [...attachedFiles, path] });
+    },
+    filePaths: () => workspace.filePaths(),
+    removeAttachedFile: (path) => store.set({ attachedFiles: store.get().attachedFiles.filter((p) => p !== path) }),
     async scanModels() {
       store.set({ isScanningModels: true });
       try {

@@ -25,6 +25,8 @@ export interface ChatState {
   isSwarmMode: boolean;
   isContinuousMode: boolean;
   isScanningModels: boolean;
+  /** Project paths attached with "@" for the next request, no duplicates. */
+  attachedFiles: string[];
 }
 
 export function initialChatState(): ChatState {
@@ -40,6 +42,7 @@ export function initialChatState(): ChatState {
     isSwarmMode: false,
     isContinuousMode: false,
     isScanningModels: false,
+    attachedFiles: [],
   };
 }
 

@@ -64,6 +64,8 @@ export const chatTexts = {
   supreme: (on: boolean) => `⚡ ${on ? 'Modo Supremo ON' : 'Modo Supremo OFF'}`,
   contextBadge: (badge: string) => `📎 Contexto: ${badge}`,
   clearContext: 'Quitar el contexto',
+  removeFile: (name: string) => `Quitar ${name}`,
+  mentionList: 'Archivos del proyecto',
   newChat: 'Nuevo',
   newChatTitle: 'Nuevo Hilo Neural',
   historyTitle: 'Historial Neural',

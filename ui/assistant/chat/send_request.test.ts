@@ -26,6 +26,7 @@ function setup(overrides: Partial<SendDeps> = {}) {
     loopContext: async () => 'bucle',
     isContinuousMode: () => false,
     showsContextInBubble: () => true,
+    readFile: async (path) => `contenido de ${path}`,
     runAgent: (request, _project, signal) => {
       requests.push(request);
       const id = list.post({ role: 'ai', text: 'Hola' });
@@ -96,6 +97,17 @@ describe('sending a request', () => {
     expect(requests[0].text).toBe('[Contexto — a.ts]\n```\nx()\n```\n\n¿y esto?');
     expect(list.store.get().messages.find((m) => m.role === 'user')?.text).toBe(bubble);
     expect(list.store.get().selection).toBeNull();
+  });
+
+  it('attached files go in front of the request once, then are cleared', async () => {
+    const { control, list, requests, finish, settle } = setup();
+    list.store.set({ attachedFiles: ['/p/a.ts'] });
+    const sent = control.send('explica');
+    await settle();
+    finish();
+    await sent;
+    expect(requests[0].text).toBe('## Archivos Adjuntos Seleccionados Manualmente (@):\n\n### Archivo: /p/a.ts\n```\ncontenido de /p/a.ts\n```\n\nexplica');
+    expect(list.store.get().attachedFiles).toEqual([]);
   });
 
   it('a failing loop context leaves it empty and the request goes on', async () => {

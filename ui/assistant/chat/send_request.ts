@@ -4,6 +4,7 @@ import type { AgentRequest, ProjectFacts } from '../agent/types';
 import type { RouteDeps } from '../routing/route_request';
 import type { RoutingResult } from '../routing/types';
 import type { ProviderRecord } from '../providers/types';
+import { attachedFilesBlock } from './attached_files';
 import type { ChatList } from './chat_state';
 import type { ChatMessage } from './message';
 
@@ -16,6 +17,7 @@ export interface SendDeps {
   project(): ProjectFacts & { activeFile: string | null };
   loopContext(body: { projectContext?: string; currentFile?: string }): Promise<string>;
   isContinuousMode(): boolean;
+  readFile(path: string): Promise<string>;
   /** In the code layout the user's bubble shows the selection context too; in the "ai" mode it does not. */
   showsContextInBubble(): boolean;
   runAgent(request: AgentRequest, project: ProjectFacts, signal: AbortSignal): Promise<unknown>;
@@ -63,6 +65,12 @@ export function createRequestControl(deps: SendDeps): RequestControl {
       controller = own;
       try {
         const history = conversationSoFar(list.store.get().messages);
+        const { attachedFiles } = list.store.get();
+        let requestText = text;
+        if (attachedFiles.length) {
+          requestText = `${await attachedFilesBlock(attachedFiles, deps.readFile)}\n${text}`;
+          list.store.set({ attachedFiles: [] });
+        }
         const beforeSwarm = (requestText: string) => {
           const inBubble = deps.showsContextInBubble();
           if (!inBubble) list.post({ role: 'user', text: requestText });
@@ -73,7 +81,7 @@ export function createRequestControl(deps: SendDeps): RequestControl {
           return withContext;
         };
         deps.setThinking(true);
-        const routed = await deps.route(text, toolHint, { beforeSwarm });
+        const routed = await deps.route(requestText, toolHint, { beforeSwarm });
         if (own.signal.aborted) return;
         const project = deps.project();
         const loopContext = await loopContextFor(deps, project);
