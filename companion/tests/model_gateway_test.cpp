@@ -243,6 +243,26 @@ TEST_F(ModelGatewayTest, ProxyPassesProviderFailuresOnAsErrorMessage) {
   EXPECT_NE(down.body["error"].value("message", "").find("No se pudo contactar con OpenAI"), std::string::npos) << down.text;
 }
 
+TEST_F(ModelGatewayTest, AProviderSlowToBeginGetsItsAnswerOrFailureInTheStream) {
+  start();
+  set_proxy_key("openai", kCloudKey);
+  Json request = kHello;
+  request["provider"] = "openai";
+  request["model"] = "gpt-4o-mini";
+  request["stream"] = true;
+  models.script_all("openai.chat", Json::array({{{"content", Json::array({"tarde", " pero llega"})}, {"delayMs", 3000}},
+                                                {{"status", 500}, {"error", "se cayó"}, {"delayMs", 3000}}}));
+  auto late = read_stream(service->port(), "/api/chat/proxy", user, request);
+  EXPECT_EQ(late.status, 200);
+  EXPECT_NE(late.body.find("\" pero llega\""), std::string::npos) << late.body;
+  EXPECT_EQ(late.body.find("\"error\""), std::string::npos) << late.body;
+
+  auto failed = read_stream(service->port(), "/api/chat/proxy", user, request);
+  EXPECT_EQ(failed.status, 200);
+  EXPECT_NE(failed.body.find("se cayó"), std::string::npos) << failed.body;
+  EXPECT_EQ(failed.body.rfind("data: {\"error\":{\"message\":", 0), 0u) << failed.body;
+}
+
 TEST_F(ModelGatewayTest, EachAccountHasItsOwnRequestBudget) {
   start({"--model-requests-per-minute", "3"});
   models.set_models("ollama", Json::array({"llama3"}));

@@ -17,6 +17,8 @@ constexpr size_t kMaxRefusalBytes = 64 * 1024;
 // Streamed bytes held while the handler attaches the client's stream; a provider needs
 // milliseconds to send this much only if nobody is reading.
 constexpr size_t kMaxEarlyBytes = 1u << 20;
+// How long a handler waits for a streamed answer to begin before it answers with the stream.
+constexpr auto kHeadWait = std::chrono::seconds(2);
 
 Reply proxy_failure(int status, const std::string& message) {
   return json_reply(status, {{"error", {{"message", message}}}});
@@ -52,6 +54,13 @@ std::string refusal_text(const std::string& label, int status, const std::string
 
 std::string unreachable_text(const std::string& label, const std::string& failure) {
   return "No se pudo contactar con " + label + ": " + failure;
+}
+
+// What a call that never began its answer is told, as a status and a message.
+std::pair<int, std::string> failure_of(const std::string& label, int status, bool timed_out, const std::string& failure,
+                                       const std::string& refusal) {
+  if (status == 0) return {timed_out ? 504 : 502, unreachable_text(label, failure)};
+  return {relayed_status(status), refusal_text(label, status, refusal)};
 }
 
 struct Upstream {
@@ -117,6 +126,14 @@ void carry_stream(Services& services, const std::shared_ptr<Relay>& relay, const
       relay->timed_out = outcome.timed_out;
       relay->failure = outcome.failure;
       relay->decided_cv.notify_all();
+      // The handler stopped waiting and answered with a stream already: the failure goes there.
+      if (relay->stream) {
+        const auto [status, message] =
+            failure_of(provider_label(up.provider), relay->status, relay->timed_out, relay->failure, relay->refusal);
+        (void)status;
+        relay->stream->write(stream_failure_event(message));
+        relay->stream->close();
+      }
     } else {
       answered = true;
       if (!outcome.failure.empty() && !outcome.stopped) relay->failure = outcome.failure;
@@ -200,10 +217,12 @@ void proxy_chat(Services& services, const http::Request& request, http::Response
   if (!up) return answer(up.error());
   auto ticket = admit_model_request(services, session->user.id);
   if (!ticket) return answer(proxy_failure(429, ticket.error().body.value("error", "")));
-  // Held until the answer begins (a stream) or ends (a whole answer).
-  const auto slot = services.models.hold_worker();
-  if (!slot) return answer(proxy_failure(503, kHandlersBusy));
-  if (!streamed) return answer(whole_answer(services, *up));
+  if (!streamed) {
+    // A whole answer keeps its handler waiting until the provider has finished.
+    const auto slot = services.models.hold_worker();
+    if (!slot) return answer(proxy_failure(503, kHandlersBusy));
+    return answer(whole_answer(services, *up));
+  }
 
   const std::string label = provider_label(up->provider);
   auto relay = std::make_shared<Relay>();
@@ -213,8 +232,14 @@ void proxy_chat(Services& services, const http::Request& request, http::Response
       });
   if (!started) return answer(proxy_failure(503, "El servicio está ocupado. Inténtalo de nuevo en un momento."));
 
+  // The status of the provider's answer is passed on when it comes quickly, as it nearly always
+  // does; a provider slower than that to begin does not keep this handler: the stream starts,
+  // and a failure then arrives as its one error event.
   std::unique_lock lock(relay->mutex);
-  relay->decided_cv.wait(lock, [&relay] { return relay->decided; });
+  if (!relay->decided_cv.wait_for(lock, kHeadWait, [&relay] { return relay->decided; })) {
+    relay->stream = response.start_event_stream();
+    return;
+  }
   if (relay->status >= 200 && relay->status < 300) {
     auto stream = response.start_event_stream();
     if (!relay->early.empty()) stream->write(relay->early);
@@ -227,8 +252,8 @@ void proxy_chat(Services& services, const http::Request& request, http::Response
     stream->close();
     return;
   }
-  if (relay->status == 0) return answer(proxy_failure(relay->timed_out ? 504 : 502, unreachable_text(label, relay->failure)));
-  answer(proxy_failure(relayed_status(relay->status), refusal_text(label, relay->status, relay->refusal)));
+  const auto [status, message] = failure_of(label, relay->status, relay->timed_out, relay->failure, relay->refusal);
+  answer(proxy_failure(status, message));
 }
 
 }  // namespace companion
