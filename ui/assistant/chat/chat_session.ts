@@ -2,14 +2,18 @@
 // stored chats and the connection greeting, wired to the agent, routing and the companion.
 import { createContext, useContext, useSyncExternalStore } from 'react';
 import { commands } from '../../lib/bridge';
-import { companionJson } from '../../lib/companion';
+import { companionFetch, companionJson } from '../../lib/companion';
 import { readSession } from '../../lib/session';
 import { productAgentDeps, runAgent } from '../agent';
 import type { AgentWorkspace, ProjectFacts } from '../agent/types';
 import { routeRequest, routingStrategyStore } from '../routing';
 import type { LocalOllamaState } from '../routing/types';
+import { generateOnce } from '../providers/generate_once';
+import { generateImage } from '../providers/image';
 import { providerStore } from '../providers/store';
 import { createApprovals, type Approvals } from './approvals';
+import { runChatCommand } from './chat_commands';
+import { downloadBlob } from './download';
 import { createChatList, type ChatList, type ChatRecordSummary, type ChatState } from './chat_state';
 import { createChatSync, type ChatApi } from './chat_sync';
 import { CONNECTING_MARK, greetingText, shortGreetingText, type Greeting } from './chat_texts';
@@ -88,6 +92,20 @@ export function createChatSession(workspace: ChatWorkspace, api: ChatApi = compa
     isContinuousMode: () => store.get().isContinuousMode,
     showsContextInBubble: () => workspace.isCodeMode(),
     readFile: (path) => commands.readFileContent(path),
+    runCommand: (text) =>
+      runChatCommand(text, {
+        post: (message) => void list.post(message),
+        setThinking,
+        activeRecord: () => providerStore.get().activeRecord,
+        generate: (record, prompt) => generateOnce(record, prompt, { use: 'slideDeck' }),
+        generateImage,
+        buildDeck: async (deck) => {
+          const res = await companionFetch('/api/generate/ppt', { body: deck });
+          if (!res.ok) throw new Error(`HTTP error ${res.status}`);
+          return res.blob();
+        },
+        download: downloadBlob,
+      }),
     project: () => workspace.project(),
     route: (text, toolHint, hooks) => {
       const providers = providerStore.get();

@@ -27,6 +27,7 @@ function setup(overrides: Partial<SendDeps> = {}) {
     isContinuousMode: () => false,
     showsContextInBubble: () => true,
     readFile: async (path) => `contenido de ${path}`,
+    runCommand: async (text) => text.startsWith('/ppt '),
     runAgent: (request, _project, signal) => {
       requests.push(request);
       const id = list.post({ role: 'ai', text: 'Hola' });
@@ -97,6 +98,19 @@ describe('sending a request', () => {
     expect(requests[0].text).toBe('[Contexto — a.ts]\n```\nx()\n```\n\n¿y esto?');
     expect(list.store.get().messages.find((m) => m.role === 'user')?.text).toBe(bubble);
     expect(list.store.get().selection).toBeNull();
+  });
+
+  it('a command runs instead of the agent, but not once files are attached in front of it', async () => {
+    const { control, list, requests, finish, settle } = setup();
+    await control.send('/ppt Ventas');
+    expect(requests).toEqual([]);
+    expect(list.store.get().running).toBe(false);
+    list.store.set({ attachedFiles: ['/p/a.ts'] });
+    const sent = control.send('/ppt Ventas');
+    await settle();
+    finish();
+    await sent;
+    expect(requests).toHaveLength(1);
   });
 
   it('attached files go in front of the request once, then are cleared', async () => {

@@ -18,6 +18,8 @@ export interface SendDeps {
   loopContext(body: { projectContext?: string; currentFile?: string }): Promise<string>;
   isContinuousMode(): boolean;
   readFile(path: string): Promise<string>;
+  /** Runs "/ppt " or "/imagen " when the text names one; false otherwise. */
+  runCommand(text: string): Promise<boolean>;
   /** In the code layout the user's bubble shows the selection context too; in the "ai" mode it does not. */
   showsContextInBubble(): boolean;
   runAgent(request: AgentRequest, project: ProjectFacts, signal: AbortSignal): Promise<unknown>;
@@ -71,6 +73,7 @@ export function createRequestControl(deps: SendDeps): RequestControl {
           requestText = `${await attachedFilesBlock(attachedFiles, deps.readFile)}\n${text}`;
           list.store.set({ attachedFiles: [] });
         }
+        if (await deps.runCommand(requestText)) return;
         const beforeSwarm = (requestText: string) => {
           const inBubble = deps.showsContextInBubble();
           if (!inBubble) list.post({ role: 'user', text: requestText });
