@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { createChatSession, type ChatWorkspace } from './chat_session';
 import type { ChatApi } from './chat_sync';
 import { greetingText, shortGreetingText, type Greeting } from './chat_texts';
@@ -50,5 +50,21 @@ describe('chat session', () => {
     chat.list.store.set({ currentChatId: 'viejo' });
     chat.newChat();
     expect(chat.list.store.get()).toMatchObject({ messages: [], currentChatId: null });
+  });
+
+  it.each([
+    ['the current chat: the chat is emptied', 'a', [], null],
+    ['another chat: the chat stays', 'b', ['hola'], 'a'],
+  ])('archiving %s', async (_case, archived, texts, currentAfter) => {
+    const fetchMock = vi.spyOn(globalThis, 'fetch').mockResolvedValue(new Response('{}', { status: 200 }));
+    const chat = createChatSession(workspace, recordingApi().api);
+    chat.list.replace([{ role: 'user', text: 'hola' }]);
+    chat.list.store.set({ currentChatId: 'a', history: [{ _id: 'a' }, { _id: 'b' }] });
+    await chat.archiveChat(archived);
+    expect(fetchMock.mock.calls[0][1]?.method).toBe('DELETE');
+    expect(String(fetchMock.mock.calls[0][0])).toMatch(new RegExp(`/api/chats/${archived}$`));
+    expect(chat.list.store.get().history.map((h) => h._id)).toEqual(['a', 'b'].filter((id) => id !== archived));
+    expect(chat.list.store.get().messages.map((m) => m.text)).toEqual(texts);
+    expect(chat.list.store.get().currentChatId).toBe(currentAfter);
   });
 });

@@ -43,6 +43,9 @@ export interface ChatSession extends RequestControl {
   loadStored(): Promise<void>;
   newChat(): void;
   openChat(id: string): Promise<void>;
+  renameChat(id: string, title: string): Promise<void>;
+  /** Deletes the stored chat; the current one leaves an empty chat behind. */
+  archiveChat(id: string): Promise<void>;
   /** Holds the editor selection for the next request and says so in the chat. */
   attachSelection(fileName: string, text: string): void;
   clearSelection(): void;
@@ -193,6 +196,24 @@ export function createChatSession(workspace: ChatWorkspace, api: ChatApi = compa
       if (memory.status === 'fulfilled') store.set({ memory: memoryText(memory.value) });
     },
     newChat: () => leaveChat([], null),
+    async renameChat(id, title) {
+      try {
+        await companionJson(`/api/chats/${encodeURIComponent(id)}`, { method: 'PUT', body: { title } });
+        store.set({ history: store.get().history.map((entry) => (entry._id === id ? { ...entry, title } : entry)) });
+      } catch (error) {
+        console.error('No se pudo renombrar el chat:', error);
+      }
+    },
+    async archiveChat(id) {
+      try {
+        await companionJson(`/api/chats/${encodeURIComponent(id)}`, { method: 'DELETE' });
+      } catch (error) {
+        console.error('No se pudo archivar el chat:', error);
+        return;
+      }
+      store.set({ history: store.get().history.filter((entry) => entry._id !== id) });
+      if (store.get().currentChatId === id) leaveChat([], null);
+    },
     attachSelection(fileName, text) {
       const { context, notice } = selectionContext(fileName, text);
       store.set({ selection: context });

@@ -72,6 +72,8 @@ export const chatTexts = {
   timeline: 'Timeline Neural',
   noThreads: 'No hay hilos activos.',
   archive: 'Archivar',
+  archiveQuestion: '¿Archivar este Hilo Neural?',
+  renamePrompt: 'Renombrar Hilo Neural:',
   shellQuestion: '¿Ejecutar este comando en la terminal?',
   shellFolder: 'Carpeta:',
   shellRun: 'Ejecutar',
