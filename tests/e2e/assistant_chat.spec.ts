@@ -126,6 +126,18 @@ test.describe('assistant chat', () => {
     expect(sent.endsWith('\nexplica')).toBe(true);
   });
 
+  test('an answer with an HTML block opens it in the preview pane when the request ends', async ({ page }) => {
+    server.script('ollama.chat', { content: 'Tu página:\n\n```HTML\n<h1 id="vista">Vista previa</h1>\n```' });
+    await openChat(page);
+    await page.getByRole('button', { name: /Desarrollo/ }).click();
+    await page.getByRole('button', { name: /^\s*Workspace/ }).click();
+    await input(page).fill('hazme una página');
+    await input(page).press('Enter');
+    await expect(chat(page).getByRole('button', { name: '👁️ Ver en Pantalla' })).toBeVisible();
+    await expect(page.getByText('Código HTML Generado')).toBeVisible();
+    await expect(page.frameLocator('iframe').first().locator('#vista')).toHaveText('Vista previa');
+  });
+
   test('each finished request stores the whole conversation in the companion', async ({ page, companion }) => {
     server.script('ollama.chat', { content: 'Primera respuesta.' }, { content: 'Segunda respuesta.' });
     const own = await signedUpUser(companion, newEmail('hilo'), 'Hilo2024ok'); // no chats of other tests

@@ -24,7 +24,7 @@ import { loadLayout, saveLayout } from './screen/layout';
 import { MODES, modeFromState } from './screen/modes';
 import { probeLocalOllama } from './screen/ollama_probe';
 import { REFRESH_MODELS_EVENT, runScan } from './screen/scan';
-import { createScreenStore, initialScreenState, setMode, showBottomTab, useScreen } from './screen/screen_store';
+import { createScreenStore, initialScreenState, setMode, showBottomTab, showPreviewHtml, useScreen } from './screen/screen_store';
 import { ScreenFrame } from './screen/ScreenFrame';
 import { useWorkspaceShortcuts, type ShortcutHandlers } from './screen/shortcuts';
 import { applyTheme, readStoredTheme } from './screen/themes';
@@ -70,6 +70,7 @@ export default function WorkspaceScreen() {
       isCodeMode: () => store.get().mode === 'code',
       scanModels: () => scanRef.current(),
       filePaths: () => sessionRef.current!.allFilePaths(),
+      previewHtml: (html) => store.update(showPreviewHtml(html)),
     }),
   );
   const [session] = useState(() =>

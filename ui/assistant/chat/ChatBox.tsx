@@ -22,6 +22,7 @@ export interface ChatBoxProps {
   providerOnline: boolean;
   onInsertCode?: (code: string) => void;
   onOpenLink?: (url: string) => void;
+  onPreviewHtml?: (html: string) => void;
   availableModels: string[];
   onChangeModel(model: string): void;
   onScanModels(): void;
@@ -48,8 +49,8 @@ export function ChatBox(props: ChatBoxProps) {
   const { messages, messageIds, isAiThinking, isRunning, aiConfig } = props;
   const logRef = useRef<HTMLDivElement>(null);
   const actions = useMemo<BubbleActions>(
-    () => ({ onInsertCode: props.onInsertCode, onOpenLink: props.onOpenLink }),
-    [props.onInsertCode, props.onOpenLink],
+    () => ({ onInsertCode: props.onInsertCode, onOpenLink: props.onOpenLink, onPreviewHtml: props.onPreviewHtml }),
+    [props.onInsertCode, props.onOpenLink, props.onPreviewHtml],
   );
 
   useEffect(() => {

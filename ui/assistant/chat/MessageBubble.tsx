@@ -3,12 +3,30 @@
 import { memo } from 'react';
 import { MarkdownAnswer } from './markdown';
 import { AVATARS, chatTexts } from './chat_texts';
+import { htmlBlocks } from './html_blocks';
 import type { ChatMessage } from './message';
 import { ReasoningBlock } from './ReasoningBlock';
 
 export interface BubbleActions {
   onInsertCode?: (code: string) => void;
   onOpenLink?: (url: string) => void;
+  onPreviewHtml?: (html: string) => void;
+}
+
+function HtmlCards({ text, onPreviewHtml }: { text: string; onPreviewHtml?: (html: string) => void }) {
+  if (!onPreviewHtml) return null;
+  return (
+    <>
+      {htmlBlocks(text).map((html, index) => (
+        <div key={index} className="kc-html-card">
+          <span>{chatTexts.htmlCard}</span>
+          <button type="button" onClick={() => onPreviewHtml(html)}>
+            {chatTexts.showHtml}
+          </button>
+        </div>
+      ))}
+    </>
+  );
 }
 
 function Body({ message, actions }: { message: ChatMessage; actions: BubbleActions }) {
@@ -28,7 +46,10 @@ function Body({ message, actions }: { message: ChatMessage; actions: BubbleActio
       {message.role === 'user' ? (
         <div className="kc-plain">{message.text}</div>
       ) : (
-        <MarkdownAnswer text={message.text} onInsertCode={actions.onInsertCode} onOpenLink={actions.onOpenLink} />
+        <>
+          <MarkdownAnswer text={message.text} onInsertCode={actions.onInsertCode} onOpenLink={actions.onOpenLink} />
+          <HtmlCards text={message.text} onPreviewHtml={actions.onPreviewHtml} />
+        </>
       )}
       {message.modelRouted ? <div className="kc-routed">{chatTexts.swarmAnswer(message.modelRouted)}</div> : null}
     </>

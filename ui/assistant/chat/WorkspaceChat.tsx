@@ -8,9 +8,10 @@ import { useChatSession, useChatState } from './chat_session';
 export interface WorkspaceChatProps {
   fullHeight?: boolean;
   onInsertCode?: (code: string) => void;
+  onPreviewHtml?: (html: string) => void;
 }
 
-export function WorkspaceChat({ fullHeight = false, onInsertCode }: WorkspaceChatProps) {
+export function WorkspaceChat({ fullHeight = false, onInsertCode, onPreviewHtml }: WorkspaceChatProps) {
   const session = useChatSession();
   const state = useChatState(session);
   const provider = useProvider();
@@ -27,6 +28,7 @@ export function WorkspaceChat({ fullHeight = false, onInsertCode }: WorkspaceCha
       aiConfig={provider.activeRecord}
       providerOnline={provider.status === 'online'}
       onInsertCode={onInsertCode}
+      onPreviewHtml={onPreviewHtml}
       availableModels={provider.availableModels}
       onChangeModel={(model) => void setupProvider(provider.activeRecord.provider, model)}
       onScanModels={() => void session.scanModels()}

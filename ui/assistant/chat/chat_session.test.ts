@@ -13,6 +13,7 @@ const workspace: ChatWorkspace = {
   isCodeMode: () => true,
   scanModels: async () => {},
   filePaths: () => [],
+  previewHtml: () => {},
 };
 
 function recordingApi() {

@@ -18,6 +18,7 @@ import { createChatList, type ChatList, type ChatRecordSummary, type ChatState }
 import { createChatSync, type ChatApi } from './chat_sync';
 import { CONNECTING_MARK, greetingText, shortGreetingText, type Greeting } from './chat_texts';
 import { checkConnection, listOllamaModels } from './connection_check';
+import { newestAnswerHtml } from './html_blocks';
 import type { ChatMessage } from './message';
 import { selectionContext } from './selection_context';
 import { createRequestControl, type RequestControl } from './send_request';
@@ -31,6 +32,8 @@ export interface ChatWorkspace extends AgentWorkspace {
   scanModels(): Promise<void>;
   /** Every file path of the open project, for "@" mentions. */
   filePaths(): string[];
+  /** Opens HTML in the workspace's preview pane. */
+  previewHtml(html: string): void;
 }
 
 export interface ChatSession extends RequestControl {
@@ -154,6 +157,16 @@ export function createChatSession(workspace: ChatWorkspace, api: ChatApi = compa
         }),
         signal,
       ),
+  });
+
+  // A request that ends with HTML in its answer shows that HTML in the preview pane.
+  let wasRunning = false;
+  store.subscribe((state) => {
+    if (wasRunning && !state.running) {
+      const html = newestAnswerHtml(state.messages);
+      if (html) workspace.previewHtml(html);
+    }
+    wasRunning = state.running;
   });
 
   const greet = (greeting: Greeting) => {

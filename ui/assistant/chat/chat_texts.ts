@@ -49,6 +49,8 @@ export const chatTexts = {
   showReasoning: 'Mostrar ▼',
   hideReasoning: 'Ocultar ▲',
   thinking: 'Procesando en la matriz...',
+  htmlCard: 'Código HTML',
+  showHtml: '👁️ Ver en Pantalla',
   placeholder: 'Instruye a la IA (Escribe @ para adjunto, arrastra una imagen)...',
   send: 'Enviar',
   stop: 'Detener',
