@@ -31,6 +31,10 @@ export interface ChatBoxProps {
   onToggleSwarm(on: boolean): void;
   isContinuousMode: boolean;
   onToggleContinuousMode(on: boolean): void;
+  useWebSearch: boolean;
+  setUseWebSearch(on: boolean): void;
+  useCollectiveMemory: boolean;
+  setUseCollectiveMemory(on: boolean): void;
   /** All file paths of the open project, for "@" mentions. */
   filePaths(): string[];
   attachedFiles: readonly string[];
@@ -95,6 +99,17 @@ export function ChatBox(props: ChatBoxProps) {
         </div>
       )}
       <div className="kc-toggles">
+        <button type="button" className="kc-toggle" aria-pressed={props.useWebSearch} onClick={() => props.setUseWebSearch(!props.useWebSearch)}>
+          {chatTexts.web(props.useWebSearch)}
+        </button>
+        <button
+          type="button"
+          className="kc-toggle"
+          aria-pressed={props.useCollectiveMemory}
+          onClick={() => props.setUseCollectiveMemory(!props.useCollectiveMemory)}
+        >
+          {chatTexts.memory(props.useCollectiveMemory)}
+        </button>
         <button
           type="button"
           className="kc-toggle"

@@ -39,6 +39,10 @@ export function WorkspaceChat({ fullHeight = false, onInsertCode, onPreviewHtml 
       attachedFiles={state.attachedFiles}
       onAttachFile={session.attachFile}
       onRemoveAttachedFile={session.removeAttachedFile}
+      useWebSearch={state.useWebSearch}
+      setUseWebSearch={(on) => session.list.store.set({ useWebSearch: on })}
+      useCollectiveMemory={state.useCollectiveMemory}
+      setUseCollectiveMemory={(on) => session.list.store.set({ useCollectiveMemory: on })}
       isContinuousMode={state.isContinuousMode}
       onToggleContinuousMode={(on) => session.list.store.set({ isContinuousMode: on })}
       // Selection context belongs to the sidebar chat, beside the editor it comes from.

@@ -98,6 +98,8 @@ export function createChatSession(workspace: ChatWorkspace, api: ChatApi = compa
     isContinuousMode: () => store.get().isContinuousMode,
     showsContextInBubble: () => workspace.isCodeMode(),
     readFile: (path) => commands.readFileContent(path),
+    retrievalSwitches: () => ({ useWeb: store.get().useWebSearch, useMemory: store.get().useCollectiveMemory }),
+    ragSearch: async (body) => (await companionJson<{ context?: string }>('/api/rag/search', { body }))?.context ?? '',
     runCommand: (text) =>
       runChatCommand(text, {
         post: (message) => void list.post(message),

@@ -27,6 +27,8 @@ export interface ChatState {
   isScanningModels: boolean;
   /** Project paths attached with "@" for the next request, no duplicates. */
   attachedFiles: string[];
+  useWebSearch: boolean;
+  useCollectiveMemory: boolean;
 }
 
 export function initialChatState(): ChatState {
@@ -43,6 +45,8 @@ export function initialChatState(): ChatState {
     isContinuousMode: false,
     isScanningModels: false,
     attachedFiles: [],
+    useWebSearch: false,
+    useCollectiveMemory: false,
   };
 }
 

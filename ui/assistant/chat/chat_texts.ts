@@ -63,6 +63,8 @@ export const chatTexts = {
   scan: 'Escanear modelo',
   scanning: 'Escaneando...',
   scanTitle: 'Buscar y conectar modelos locales (Ollama, LM Studio, etc.)',
+  web: (on: boolean) => `🌐 ${on ? 'Web ON' : 'Web OFF'}`,
+  memory: (on: boolean) => `🧠 ${on ? 'Memoria ON' : 'Memoria OFF'}`,
   supreme: (on: boolean) => `⚡ ${on ? 'Modo Supremo ON' : 'Modo Supremo OFF'}`,
   contextBadge: (badge: string) => `📎 Contexto: ${badge}`,
   clearContext: 'Quitar el contexto',

@@ -28,6 +28,8 @@ function setup(overrides: Partial<SendDeps> = {}) {
     showsContextInBubble: () => true,
     readFile: async (path) => `contenido de ${path}`,
     runCommand: async (text) => text.startsWith('/ppt '),
+    retrievalSwitches: () => ({ useWeb: false, useMemory: false }),
+    ragSearch: async () => 'recuperado',
     runAgent: (request, _project, signal) => {
       requests.push(request);
       const id = list.post({ role: 'ai', text: 'Hola' });
@@ -122,6 +124,27 @@ describe('sending a request', () => {
     await sent;
     expect(requests[0].text).toBe('## Archivos Adjuntos Seleccionados Manualmente (@):\n\n### Archivo: /p/a.ts\n```\ncontenido de /p/a.ts\n```\n\nexplica');
     expect(list.store.get().attachedFiles).toEqual([]);
+  });
+
+  it.each([
+    ['both switches off: no search, no notice', false, false, null, ''],
+    ['web on', true, false, '🧠 **Sistema RAG:** Buscando información en Internet ...', 'recuperado'],
+    ['both on', true, true, '🧠 **Sistema RAG:** Buscando información en Internet + Memoria Colectiva...', 'recuperado'],
+    ['memory on', false, true, '🧠 **Sistema RAG:** Buscando información en + Memoria Colectiva...', 'recuperado'],
+  ])('retrieval, %s', async (_case, useWeb, useMemory, notice, context) => {
+    const searches: unknown[] = [];
+    const { control, list, requests, finish, settle } = setup({
+      retrievalSwitches: () => ({ useWeb, useMemory }),
+      ragSearch: async (body) => (searches.push(body), 'recuperado'),
+    });
+    const sent = control.send('¿qué es RAG?');
+    await settle();
+    finish();
+    await sent;
+    const notices = list.store.get().messages.filter((m) => m.role === 'system').map((m) => m.text);
+    expect(notices).toEqual(notice ? [notice] : []);
+    expect(searches).toEqual(notice ? [{ query: '¿qué es RAG?', useWeb, useMemory }] : []);
+    expect(requests[0].semanticContext).toBe(context);
   });
 
   it('a failing loop context leaves it empty and the request goes on', async () => {

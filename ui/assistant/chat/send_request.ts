@@ -18,6 +18,10 @@ export interface SendDeps {
   loopContext(body: { projectContext?: string; currentFile?: string }): Promise<string>;
   isContinuousMode(): boolean;
   readFile(path: string): Promise<string>;
+  /** The Web and Memoria switches. */
+  retrievalSwitches(): { useWeb: boolean; useMemory: boolean };
+  /** The companion's retrieval: POST /api/rag/search → its context. */
+  ragSearch(body: { query: string; useWeb: boolean; useMemory: boolean }): Promise<string>;
   /** Runs "/ppt " or "/imagen " when the text names one; false otherwise. */
   runCommand(text: string): Promise<boolean>;
   /** In the code layout the user's bubble shows the selection context too; in the "ai" mode it does not. */
@@ -43,6 +47,21 @@ async function loopContextFor(deps: SendDeps, project: ReturnType<SendDeps['proj
     });
   } catch (error) {
     console.error('Contexto del bucle no disponible:', error);
+    return '';
+  }
+}
+
+async function retrievedContext(deps: SendDeps, query: string): Promise<string> {
+  const { useWeb, useMemory } = deps.retrievalSwitches();
+  if (!useWeb && !useMemory) return '';
+  deps.list.post({
+    role: 'system',
+    text: `🧠 **Sistema RAG:** Buscando información en ${useWeb ? 'Internet ' : ''}${useMemory ? '+ Memoria Colectiva' : ''}...`,
+  });
+  try {
+    return await deps.ragSearch({ query, useWeb, useMemory });
+  } catch (error) {
+    console.error('Error en Búsqueda RAG Avanzada:', error);
     return '';
   }
 }
@@ -88,6 +107,7 @@ export function createRequestControl(deps: SendDeps): RequestControl {
         if (own.signal.aborted) return;
         const project = deps.project();
         const loopContext = await loopContextFor(deps, project);
+        const retrieved = await retrievedContext(deps, routed.text);
         if (own.signal.aborted) return;
         const request: AgentRequest = {
           text: routed.text,
@@ -97,7 +117,7 @@ export function createRequestControl(deps: SendDeps): RequestControl {
           config: { ...deps.activeRecord(), provider: routed.provider, baseUrl: routed.baseUrl, model: routed.model, apiKey: routed.key },
           isContinuousMode: deps.isContinuousMode(),
           loopContext,
-          semanticContext: '',
+          semanticContext: retrieved,
           memory: list.store.get().memory,
           history,
           catalogueTools: [],
