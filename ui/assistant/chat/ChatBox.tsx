@@ -1,9 +1,10 @@
 // The chat panel: provider header, the messages (newest in view), the thinking bubble and the
 // input line with its stop button.
-import { useEffect, useMemo, useRef } from 'react';
+import { useEffect, useMemo, useRef, useState, type DragEvent } from 'react';
 import type { ProviderRecord } from '../providers/types';
 import { ChatInput } from './ChatInput';
 import { chatTexts } from './chat_texts';
+import { readDroppedImage } from './image_drop';
 import type { ChatMessage } from './message';
 import { MessageBubble, type BubbleActions } from './MessageBubble';
 import { ModelPicker } from './ModelPicker';
@@ -40,6 +41,10 @@ export interface ChatBoxProps {
   attachedFiles: readonly string[];
   onAttachFile(path: string): void;
   onRemoveAttachedFile(path: string): void;
+  /** Images (sidebar only): data URLs attached for the next request. */
+  attachedImages?: readonly string[];
+  onAttachImage?: (dataUrl: string) => void;
+  onRemoveAttachedImage?: (index: number) => void;
   /** The held selection's badge (sidebar only). */
   chatContextBadge?: string;
   onClearContext?: () => void;
@@ -52,6 +57,22 @@ function providerLabel(record: ProviderRecord): string {
 export function ChatBox(props: ChatBoxProps) {
   const { messages, messageIds, isAiThinking, isRunning, aiConfig } = props;
   const logRef = useRef<HTMLDivElement>(null);
+  const [dragging, setDragging] = useState(false);
+  const { onAttachImage } = props;
+  const dropHandlers = onAttachImage
+    ? {
+        onDragOver: (event: DragEvent) => {
+          event.preventDefault();
+          setDragging(true);
+        },
+        onDragLeave: () => setDragging(false),
+        onDrop: (event: DragEvent) => {
+          event.preventDefault();
+          setDragging(false);
+          readDroppedImage(event.dataTransfer.files)?.then(onAttachImage, (error) => console.error('No se pudo leer la imagen:', error));
+        },
+      }
+    : {};
   const actions = useMemo<BubbleActions>(
     () => ({ onInsertCode: props.onInsertCode, onOpenLink: props.onOpenLink, onPreviewHtml: props.onPreviewHtml }),
     [props.onInsertCode, props.onOpenLink, props.onPreviewHtml],
@@ -63,7 +84,8 @@ export function ChatBox(props: ChatBoxProps) {
   }, [messages, isAiThinking]);
 
   return (
-    <div className={`kc-box${props.fullHeight ? ' kc-full' : ''}`} data-testid="chat-box">
+    <div className={`kc-box${props.fullHeight ? ' kc-full' : ''}`} data-testid="chat-box" {...dropHandlers}>
+      {dragging && <div className="kc-drop">{chatTexts.dropImage}</div>}
       <div className="kc-head">
         <span className={`kc-dot${props.providerOnline ? ' kc-online' : ''}`} aria-hidden />
         <span className="kc-provider">{providerLabel(aiConfig)}</span>
@@ -127,6 +149,8 @@ export function ChatBox(props: ChatBoxProps) {
         attachedFiles={props.attachedFiles}
         onAttachFile={props.onAttachFile}
         onRemoveAttachedFile={props.onRemoveAttachedFile}
+        attachedImages={props.attachedImages}
+        onRemoveAttachedImage={props.onRemoveAttachedImage}
       />
     </div>
   );

@@ -3,6 +3,8 @@
 import { useMemo, useRef, useState } from 'react';
 import { mentionMatches, mentionQuery, withoutMention } from './attached_files';
 import { chatTexts } from './chat_texts';
+import { ImageThumbs } from './ImageThumbs';
+import { VoiceButton } from './VoiceButton';
 
 export interface ChatInputProps {
   busy: boolean;
@@ -12,19 +14,24 @@ export interface ChatInputProps {
   attachedFiles: readonly string[];
   onAttachFile(path: string): void;
   onRemoveAttachedFile(path: string): void;
+  /** Absent where images cannot be attached (the "ai" mode). */
+  attachedImages?: readonly string[];
+  onRemoveAttachedImage?: (index: number) => void;
 }
 
 const fileName = (path: string) => path.split(/[\\/]/).pop() ?? path;
 
-export function ChatInput({ busy, onSend, onStop, filePaths, attachedFiles, onAttachFile, onRemoveAttachedFile }: ChatInputProps) {
+export function ChatInput(props: ChatInputProps) {
+  const { busy, onSend, onStop, filePaths, attachedFiles, onAttachFile, onRemoveAttachedFile, attachedImages = [] } = props;
   const [text, setText] = useState('');
   const lineRef = useRef<HTMLTextAreaElement>(null);
   const query = mentionQuery(text);
   const matches = useMemo(() => (query === null ? [] : mentionMatches(filePaths(), query)), [query, filePaths]);
   const mentionOpen = matches.length > 0;
 
+  const canSend = !!text.trim() || attachedImages.length > 0;
   const send = () => {
-    if (busy || !text.trim()) return;
+    if (busy || !canSend) return;
     onSend(text.trim());
     setText('');
   };
@@ -48,6 +55,7 @@ export function ChatInput({ busy, onSend, onStop, filePaths, attachedFiles, onAt
           ))}
         </div>
       )}
+      {props.onRemoveAttachedImage && <ImageThumbs images={attachedImages} onRemove={props.onRemoveAttachedImage} />}
       {mentionOpen && (
         <ul className="kc-mentions" role="listbox" aria-label={chatTexts.mentionList}>
           {matches.map((path) => (
@@ -75,12 +83,13 @@ export function ChatInput({ busy, onSend, onStop, filePaths, attachedFiles, onAt
             else send();
           }}
         />
+        <VoiceButton disabled={busy} onText={(spoken) => setText((line) => (line ? `${line} ${spoken}` : spoken))} />
         {busy ? (
           <button type="button" className="kc-stop" title={chatTexts.stopTitle} onClick={onStop}>
             ■ {chatTexts.stop}
           </button>
         ) : (
-          <button type="button" className="kc-send" disabled={!text.trim()} onClick={send}>
+          <button type="button" className="kc-send" disabled={!canSend} onClick={send}>
             {chatTexts.send}
           </button>
         )}

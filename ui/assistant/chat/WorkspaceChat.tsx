@@ -45,8 +45,13 @@ export function WorkspaceChat({ fullHeight = false, onInsertCode, onPreviewHtml 
       setUseCollectiveMemory={(on) => session.list.store.set({ useCollectiveMemory: on })}
       isContinuousMode={state.isContinuousMode}
       onToggleContinuousMode={(on) => session.list.store.set({ isContinuousMode: on })}
-      // Selection context belongs to the sidebar chat, beside the editor it comes from.
+      // Selection context and images belong to the sidebar chat, beside the editor.
       chatContextBadge={fullHeight ? undefined : state.selection?.badge}
+      attachedImages={fullHeight ? undefined : state.attachedImages}
+      onAttachImage={fullHeight ? undefined : (url) => session.list.store.set({ attachedImages: [...session.list.store.get().attachedImages, url] })}
+      onRemoveAttachedImage={
+        fullHeight ? undefined : (index) => session.list.store.set({ attachedImages: state.attachedImages.filter((_, i) => i !== index) })
+      }
       onClearContext={session.clearSelection}
     />
   );

@@ -29,6 +29,8 @@ export interface ChatState {
   attachedFiles: string[];
   useWebSearch: boolean;
   useCollectiveMemory: boolean;
+  /** Data URLs for the next request that reaches the agent. */
+  attachedImages: string[];
 }
 
 export function initialChatState(): ChatState {
@@ -47,6 +49,7 @@ export function initialChatState(): ChatState {
     attachedFiles: [],
     useWebSearch: false,
     useCollectiveMemory: false,
+    attachedImages: [],
   };
 }
 

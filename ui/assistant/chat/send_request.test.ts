@@ -147,6 +147,17 @@ describe('sending a request', () => {
     expect(requests[0].semanticContext).toBe(context);
   });
 
+  it('attached images go with the request that reaches the agent, then are cleared', async () => {
+    const { control, list, requests, finish, settle } = setup();
+    list.store.set({ attachedImages: ['data:image/png;base64,AAA'] });
+    const sent = control.send('¿qué ves?');
+    await settle();
+    finish();
+    await sent;
+    expect(requests[0].images).toEqual(['data:image/png;base64,AAA']);
+    expect(list.store.get().attachedImages).toEqual([]);
+  });
+
   it('a failing loop context leaves it empty and the request goes on', async () => {
     const { control, requests, finish, settle } = setup({ loopContext: async () => Promise.reject(new Error('503')) });
     vi.spyOn(console, 'error').mockImplementation(() => {});

@@ -109,9 +109,11 @@ export function createRequestControl(deps: SendDeps): RequestControl {
         const loopContext = await loopContextFor(deps, project);
         const retrieved = await retrievedContext(deps, routed.text);
         if (own.signal.aborted) return;
+        const images = list.store.get().attachedImages;
+        list.store.set({ attachedImages: [] });
         const request: AgentRequest = {
           text: routed.text,
-          images: [],
+          images,
           intent: routed.intent,
           toolHint,
           config: { ...deps.activeRecord(), provider: routed.provider, baseUrl: routed.baseUrl, model: routed.model, apiKey: routed.key },
