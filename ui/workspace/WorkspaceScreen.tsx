@@ -16,7 +16,6 @@ import { createProjectSession } from './session/project_session';
 import { bridgeSessionHost } from './session/session_host';
 import { UnsavedDialog } from './session/UnsavedDialog';
 import { useSessionState } from './session/useSessionState';
-import { createChatNotes } from './screen/chat_notes';
 import { CodeLayout, type EditorEvents } from './screen/CodeLayout';
 import { CommandPalette } from './screen/CommandPalette';
 import { FirstRunWizard } from './screen/FirstRunWizard';
@@ -53,7 +52,6 @@ export default function WorkspaceScreen() {
       saveLayout,
     ),
   );
-  const [notes] = useState(createChatNotes);
   const editorRef = useRef<EditorHandle | null>(null);
   const sessionRef = useRef<ReturnType<typeof createProjectSession> | null>(null);
   const scanRef = useRef<() => Promise<void>>(async () => {});
@@ -206,7 +204,7 @@ export default function WorkspaceScreen() {
       acceptReview: () => void session.acceptReview(),
       rejectReview: () => session.rejectReview(),
     }),
-    [chat, notes, session, store],
+    [chat, session, store],
   );
   useWorkspaceShortcuts(handlers, () => {
     const s = session.getState();
@@ -244,7 +242,6 @@ export default function WorkspaceScreen() {
         store={store}
         session={session}
         sessionState={sessionState}
-        notes={notes}
         isCeo={isCeo}
         onScan={scan}
         renderCode={(visible, narrow) => (
@@ -252,7 +249,6 @@ export default function WorkspaceScreen() {
             store={store}
             session={session}
             state={sessionState}
-            notes={notes}
             narrow={narrow}
             visible={visible}
             editorEvents={editorEvents}

@@ -1,11 +1,10 @@
 // Mode "ai": the explorer beside the chat page.
 import { Explorer } from '../session/Explorer';
 import type { ProjectSession } from '../session/session_api';
-import type { ChatNotes } from './chat_notes';
 import { ChatSlot } from './ChatSlot';
 import { useTexts } from './texts';
 
-export function ChatPage({ session, narrow }: { session: ProjectSession; notes?: ChatNotes; narrow: boolean }) {
+export function ChatPage({ session, narrow }: { session: ProjectSession; narrow: boolean }) {
   const text = useTexts();
   return (
     <div className="kw-chat-layout">

@@ -10,7 +10,6 @@ import { TabsBar } from '../session/TabsBar';
 import type { ProjectSession, SessionState } from '../session/session_api';
 import type { TerminalSession } from '../terminal/terminal_session';
 import { BottomPanel } from './BottomPanel';
-import type { ChatNotes } from './chat_notes';
 import { DragHandle } from './DragHandle';
 import { PreviewPane } from './PreviewPane';
 import { RightSidebar } from './RightSidebar';
@@ -26,14 +25,13 @@ interface CodeLayoutProps {
   store: ScreenStore;
   session: ProjectSession;
   state: SessionState;
-  notes: ChatNotes;
   narrow: boolean;
   visible: boolean;
   editorEvents: EditorEvents;
   terminal: TerminalSession;
 }
 
-export function CodeLayout({ store, session, state, notes, narrow, visible, editorEvents, terminal }: CodeLayoutProps) {
+export function CodeLayout({ store, session, state, narrow, visible, editorEvents, terminal }: CodeLayoutProps) {
   const text = useTexts();
   const vim = useScreen(store, (s) => s.vim);
   const bottom = useScreen(store, (s) => s.bottom);
@@ -102,7 +100,7 @@ export function CodeLayout({ store, session, state, notes, narrow, visible, edit
             label={text.resizeSidebar}
             onResize={(width) => store.set({ sidebarWidth: width })}
           />
-          <RightSidebar width={sidebarWidth} notes={notes} />
+          <RightSidebar width={sidebarWidth} />
         </>
       )}
     </div>

@@ -3,11 +3,10 @@ import { History, Plus } from 'lucide-react';
 import { useState } from 'react';
 import { useChatSession } from '../../assistant/chat/chat_session';
 import { ChatHistory } from '../../assistant/chat/ChatHistory';
-import type { ChatNotes } from './chat_notes';
 import { ChatSlot } from './ChatSlot';
 import { useTexts } from './texts';
 
-export function RightSidebar({ width }: { width: number; notes?: ChatNotes }) {
+export function RightSidebar({ width }: { width: number }) {
   const text = useTexts();
   const chat = useChatSession();
   const [historyOpen, setHistoryOpen] = useState(false);

@@ -5,7 +5,6 @@ import { useI18n } from '../../shell/i18n/I18nProvider';
 import { Explorer } from '../session/Explorer';
 import type { ProjectSession, SessionState } from '../session/session_api';
 import { BottomNav } from './BottomNav';
-import type { ChatNotes } from './chat_notes';
 import { ChatPage } from './ChatPage';
 import DocsGuide from './DocsGuide';
 import { EditSelectionNotice } from './EditSelectionNotice';
@@ -23,7 +22,6 @@ interface ScreenFrameProps {
   store: ScreenStore;
   session: ProjectSession;
   sessionState: SessionState;
-  notes: ChatNotes;
   isCeo: boolean;
   onScan(): void;
   /** The code layout; `visible` false keeps it mounted but hidden. */
@@ -31,7 +29,7 @@ interface ScreenFrameProps {
   children?: ReactNode;
 }
 
-export function ScreenFrame({ store, session, sessionState, notes, isCeo, onScan, renderCode, children }: ScreenFrameProps) {
+export function ScreenFrame({ store, session, sessionState, isCeo, onScan, renderCode, children }: ScreenFrameProps) {
   const { language } = useI18n();
   const text = useTexts();
   const narrow = useMediaQuery(NARROW_QUERY);
@@ -54,7 +52,7 @@ export function ScreenFrame({ store, session, sessionState, notes, isCeo, onScan
     <div className={`kw-root${narrow ? ' kw-narrow' : ''}`} data-testid="workspace" data-mode={mode}>
       {narrow ? <NarrowHeader store={store} isCeo={isCeo} onScan={onScan} /> : <TopBar store={store} isCeo={isCeo} onScan={onScan} />}
       <main className="kw-main">
-        {mode === 'ai' && <ChatPage session={session} notes={notes} narrow={narrow} />}
+        {mode === 'ai' && <ChatPage session={session} narrow={narrow} />}
         {mode === 'docs' && (
           <div className="kw-page">
             <DocsGuide />

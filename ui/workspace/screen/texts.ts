@@ -5,7 +5,6 @@ import type { Theme } from './themes';
 
 const esLA = {
   later: 'Disponible en una versión posterior.',
-  chatLater: 'El chat del asistente llegará en una versión posterior.',
   chatTitle: 'Chat Asistente',
   agentTitle: 'Agente IA',
   newThread: ' Nuevo',
@@ -54,7 +53,6 @@ type Texts = typeof esLA;
 
 const enUS: Texts = {
   later: 'Coming in a later version.',
-  chatLater: 'The assistant chat is coming in a later version.',
   chatTitle: 'Assistant Chat',
   agentTitle: 'AI Agent',
   newThread: ' New',
