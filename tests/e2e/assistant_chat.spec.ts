@@ -147,6 +147,7 @@ test.describe('assistant chat', () => {
       await input(page).press('Enter');
     }
     await expect(chat(page)).toContainText('Segunda respuesta.');
+    await keepScreenshot(page, 'assistant-chat-page');
     const get = async (path: string) =>
       (await fetch(companion.url + path, { headers: { Authorization: `Bearer ${own}` } })).json();
     await expect
