@@ -7,7 +7,7 @@ import { createApprovals, type Approvals } from './approvals';
 import { createChatList, type ChatList, type ChatState } from './chat_state';
 import { createChatSync, type ChatApi } from './chat_sync';
 import { CONNECTING_MARK, greetingText, shortGreetingText, type Greeting } from './chat_texts';
-import { checkConnection, listOllamaModels } from './connection_check';
+import { checkConnection, listServedModels } from './connection_check';
 import { newestAnswerHtml } from './html_blocks';
 import type { ChatMessage } from './message';
 import { selectionContext } from './selection_context';
@@ -90,7 +90,7 @@ export function createChatSession(workspace: ChatWorkspace, api: ChatApi = compa
     checkConnection: () =>
       checkConnection({
         providers: providerStore,
-        listModels: listOllamaModels,
+        listModels: listServedModels,
         saveRecord: (record) => commands.saveAiConfig(record),
         greet,
       }),

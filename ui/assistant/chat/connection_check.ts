@@ -1,6 +1,6 @@
 // The chat's connection check: the provider status, the model list, a model that cannot chat
 // corrected to one that can, and the greeting.
-import { fetchOllamaModelNames } from '../providers/connection';
+import { fetchServedModelNames } from '../providers/connection';
 import { chatModels, isEmbeddingModel } from '../providers/model_filters';
 import type { Store } from '../providers/store';
 import type { ProviderState } from '../providers/store';
@@ -50,4 +50,4 @@ export async function checkConnection(deps: CheckDeps): Promise<void> {
   deps.greet({ kind: 'B', name: record.name, model: record.model });
 }
 
-export const listOllamaModels = (baseUrl: string) => fetchOllamaModelNames(baseUrl);
+export const listServedModels = (baseUrl: string) => fetchServedModelNames(baseUrl);
