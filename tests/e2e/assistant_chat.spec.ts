@@ -97,6 +97,35 @@ test.describe('assistant chat', () => {
     });
   }
 
+  test("a model the local server lacks is answered by the companion's own provider", async ({ page, companion, ceo }) => {
+    const login = await fetch(`${companion.url}/api/login`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(ceo),
+    });
+    const { token: ceoToken } = (await login.json()) as { token: string };
+    const settings = (defaultProvider: object) =>
+      fetch(`${companion.url}/api/ceo-settings`, {
+        method: 'PUT',
+        headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${ceoToken}` },
+        body: JSON.stringify({ defaultProvider }),
+      });
+    // The administrator's provider is the scripted server too, under another model.
+    expect((await settings({ provider: 'ollama', baseUrl: server.url, model: 'qwen2.5:7b' })).status).toBe(200);
+    try {
+      server.script('ollama.chat', { status: 404, error: "model 'llama3:latest' not found" }, { content: 'Respuesta del servicio.' });
+      await openChat(page);
+      await input(page).fill('hola');
+      await input(page).press('Enter');
+      await expect(chat(page)).toContainText('⚡ Ollama no disponible (modelo: llama3:latest). Usando proveedor del backend...');
+      await expect(chat(page)).toContainText('Respuesta del servicio.');
+      const asked = server.requests('ollama.chat').map((r) => (r.body as { model?: string }).model);
+      expect(asked).toEqual(['llama3:latest', 'qwen2.5:7b']);
+    } finally {
+      await settings({ provider: 'ollama', baseUrl: 'http://127.0.0.1:11434', model: 'llama3' });
+    }
+  });
+
   test('markup in an answer stays text and runs nothing', async ({ page }) => {
     server.script('ollama.chat', {
       content: 'Mira: <script>window.__pwned = 1</script> y <img src=x onerror="window.__pwned = 2"> fin',
