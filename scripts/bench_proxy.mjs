@@ -1,4 +1,4 @@
-// Driven by scripts/bench-proxy.sh: time to the first streamed byte through the companion's
+// Driven by scripts/bench-models.sh: time to the first streamed byte through the companion's
 // proxy beside the scripted model server's own, 200 streamed requests at 20 clients each way.
 import { spawn } from 'node:child_process';
 import { percentile, startCompanion } from './lib/companion_bench.mjs';

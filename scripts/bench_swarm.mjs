@@ -1,4 +1,4 @@
-// Driven by scripts/bench-swarm.sh: whole swarm runs timed against the scripted model server.
+// Driven by scripts/bench-models.sh: whole swarm runs timed against the scripted model server.
 import { startCompanion } from './lib/companion_bench.mjs';
 import { start } from '../tests/fixtures/model-server/server.mjs';
 

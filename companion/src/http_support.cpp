@@ -2,6 +2,7 @@
 
 #include "common/bounded_json.h"
 #include "log.h"
+#include "plain_text.h"
 
 namespace companion {
 
@@ -53,17 +54,14 @@ Step<kelt::Json> json_object_body(const http::Request& request) {
 
 namespace {
 
-Step<std::string> text_member(const kelt::Json& body, const char* key, size_t max_bytes, bool trimmed) {
+Step<std::string> text_member(const kelt::Json& body, const char* key, size_t max_bytes, bool trim) {
   const auto found = body.find(key);
   if (found == body.end() || found->is_null()) {
     return std::unexpected(error_reply(400, "Falta el campo \"" + std::string(key) + "\"."));
   }
   if (!found->is_string()) return std::unexpected(error_reply(400, "El campo \"" + std::string(key) + "\" debe ser texto."));
   std::string value = found->get<std::string>();
-  if (trimmed) {
-    const auto first = value.find_first_not_of(" \t\r\n");
-    value = first == std::string::npos ? "" : value.substr(first, value.find_last_not_of(" \t\r\n") - first + 1);
-  }
+  if (trim) value = companion::trimmed(value);
   if (value.empty()) return std::unexpected(error_reply(400, "Falta el campo \"" + std::string(key) + "\"."));
   if (value.size() > max_bytes) {
     return std::unexpected(error_reply(400, "El campo \"" + std::string(key) + "\" es demasiado largo."));

@@ -31,6 +31,12 @@ size_t char_count(std::string_view text) {
   return count;
 }
 
+std::string trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+}
+
 std::string cut_chars(std::string_view text, size_t max_chars) {
   if (char_count(text) <= max_chars) return std::string(text);
   if (max_chars == 0) return {};

@@ -10,6 +10,8 @@
 namespace companion {
 
 size_t char_count(std::string_view text);
+// `text` without leading and trailing blanks (spaces, tabs, line breaks).
+std::string trimmed(std::string_view text);
 // At most `max_chars` characters of `text`; "…" marks a cut, within the limit.
 std::string cut_chars(std::string_view text, size_t max_chars);
 // Runs of whitespace (newlines too) as one space, without leading or trailing space.

@@ -64,11 +64,9 @@ std::vector<std::string> facts_in_answer(const std::string& answer) {
   for (const auto& item : (*parsed)["facts"]) {
     if (facts.size() >= kMaxFactsPerChat) break;
     if (!item.is_string()) continue;
-    std::string fact = one_line(item.get<std::string>());
-    const auto first = fact.find_first_not_of(' ');
-    if (first == std::string::npos) continue;
-    fact = cut_chars(fact.substr(first, fact.find_last_not_of(' ') - first + 1), kMaxFactChars);
-    facts.push_back(std::move(fact));
+    // one_line also drops the blanks at either end.
+    const std::string fact = one_line(item.get<std::string>());
+    if (!fact.empty()) facts.push_back(cut_chars(fact, kMaxFactChars));
   }
   return facts;
 }

@@ -22,11 +22,6 @@ constexpr size_t kMaxSwarmBodyBytes = 256 * 1024;
 
 Reply invalid(std::string message) { return error_reply(400, std::move(message)); }
 
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 Step<std::string> required_chars(const kelt::Json& body, const char* key, size_t max_chars) {
   auto text = optional_text(body, key, max_chars);
   if (!text) return text;

@@ -121,25 +121,9 @@ export function ChatBox(props: ChatBoxProps) {
         </div>
       )}
       <div className="kc-toggles">
-        <button type="button" className="kc-toggle" aria-pressed={props.useWebSearch} onClick={() => props.setUseWebSearch(!props.useWebSearch)}>
-          {chatTexts.web(props.useWebSearch)}
-        </button>
-        <button
-          type="button"
-          className="kc-toggle"
-          aria-pressed={props.useCollectiveMemory}
-          onClick={() => props.setUseCollectiveMemory(!props.useCollectiveMemory)}
-        >
-          {chatTexts.memory(props.useCollectiveMemory)}
-        </button>
-        <button
-          type="button"
-          className="kc-toggle"
-          aria-pressed={props.isContinuousMode}
-          onClick={() => props.onToggleContinuousMode(!props.isContinuousMode)}
-        >
-          {chatTexts.supreme(props.isContinuousMode)}
-        </button>
+        <Toggle on={props.useWebSearch} set={props.setUseWebSearch} label={chatTexts.web} />
+        <Toggle on={props.useCollectiveMemory} set={props.setUseCollectiveMemory} label={chatTexts.memory} />
+        <Toggle on={props.isContinuousMode} set={props.onToggleContinuousMode} label={chatTexts.supreme} />
       </div>
       <ChatInput
         busy={isRunning || isAiThinking}
@@ -153,5 +137,13 @@ export function ChatBox(props: ChatBoxProps) {
         onRemoveAttachedImage={props.onRemoveAttachedImage}
       />
     </div>
+  );
+}
+
+function Toggle({ on, set, label }: { on: boolean; set: (on: boolean) => void; label: (on: boolean) => string }) {
+  return (
+    <button type="button" className="kc-toggle" aria-pressed={on} onClick={() => set(!on)}>
+      {label(on)}
+    </button>
   );
 }
