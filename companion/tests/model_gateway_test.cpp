@@ -263,6 +263,23 @@ TEST_F(ModelGatewayTest, AProviderSlowToBeginGetsItsAnswerOrFailureInTheStream) 
   EXPECT_EQ(failed.body.rfind("data: {\"error\":{\"message\":", 0), 0u) << failed.body;
 }
 
+TEST_F(ModelGatewayTest, HugeOrDeeplyNestedBodiesAreRefusedBeforeAnyProviderCall) {
+  start();
+  set_proxy_key("openai", kCloudKey);
+  const std::string deep = "{\"messages\":" + std::string(5000, '[') + std::string(5000, ']') + "}";
+  const std::string huge = "{\"provider\":\"openai\",\"messages\":[{\"role\":\"user\",\"content\":\"" +
+                           std::string(9u << 20, 'x') + "\"}]}";
+  for (const char* path : {"/api/chat/auto", "/api/chat/proxy"}) {
+    for (const std::string* body : {&deep, &huge}) {
+      auto answer = service->send("POST", path, *body,
+                                  {{"Authorization", "Bearer " + user}, {"Content-Type", "application/json"}});
+      EXPECT_EQ(answer.status, 400) << path << " " << body->size();
+    }
+  }
+  EXPECT_TRUE(models.requests("").empty());
+  EXPECT_EQ(service->get("/api/auth/me", user).status, 200);
+}
+
 TEST_F(ModelGatewayTest, EachAccountHasItsOwnRequestBudget) {
   start({"--model-requests-per-minute", "3"});
   models.set_models("ollama", Json::array({"llama3"}));
