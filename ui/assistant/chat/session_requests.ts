@@ -69,7 +69,7 @@ export function productSendDeps(list: ChatList, setThinking: (on: boolean) => vo
           text,
           toolHint,
           activeRecord: providers.activeRecord,
-          enabledConfigurations: providers.enabledConfigurations,
+          enabledAiConfigs: providers.enabledAiConfigs,
           swarmMode: store.get().isSwarmMode,
           availableModels: providers.availableModels,
           strategy: routingStrategyStore.get(),

@@ -2,7 +2,7 @@
 export { streamChatTurn, streamRewrite, OLLAMA_UNAVAILABLE_NOTICE, NO_BACKEND_PROVIDER, NO_PROVIDER_ANSWER } from './chat_turn';
 export { generateOnce, type CallSite, type GenerateOptions } from './generate_once';
 export { listProviderModels, LISTED_PROVIDERS } from './listing';
-export { setupProvider, wireProviderEffects, addEnabledConfiguration, providerSwitchMessage, type ProviderEffects, type ProviderChatMessage } from './setup_provider';
+export { setupProvider, wireProviderEffects, addEnabledConfiguration, toggleEnabledAiConfig, providerSwitchMessage, type ProviderEffects, type ProviderChatMessage } from './setup_provider';
 export { generateImage, KEY_REQUIRED } from './image';
 export { fetchOllamaModelNames, basicConnectionCheck } from './connection';
 export { initProviders } from './startup';

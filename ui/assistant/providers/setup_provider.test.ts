@@ -5,7 +5,7 @@ import { generateImage } from './image';
 import { KEY_SENTINEL } from './keys';
 import { listProviderModels } from './listing';
 import { chatModels, familyRule } from './model_filters';
-import { setupProvider, wireProviderEffects, type ProviderChatMessage } from './setup_provider';
+import { setupProvider, toggleEnabledAiConfig, wireProviderEffects, type ProviderChatMessage } from './setup_provider';
 import { initProviders } from './startup';
 import { providerStore } from './store';
 import { installHost, record, STORED_KEY, useModelServer } from './test_support';
@@ -16,6 +16,21 @@ const server = useModelServer();
 function activate(provider: string, apiKey: string, name = provider) {
   providerStore.set({ activeRecord: record(provider, server().url, 'm', apiKey, name) });
 }
+
+describe('toggleEnabledAiConfig', () => {
+  it('adds what is missing, removes what is there (by provider and model), never the last one', () => {
+    const a = record('ollama', 'http://localhost:11434', 'llama3.1', '', 'llama3.1');
+    const b = record('groq', 'https://api.groq.com', 'llama3-70b-8192', 'gsk', 'Groq');
+    providerStore.set({ enabledAiConfigs: [] });
+    toggleEnabledAiConfig(a);
+    toggleEnabledAiConfig(b);
+    expect(providerStore.get().enabledAiConfigs).toEqual([a, b]);
+    toggleEnabledAiConfig({ ...a, name: 'renamed' });
+    expect(providerStore.get().enabledAiConfigs).toEqual([b]);
+    toggleEnabledAiConfig(b);
+    expect(providerStore.get().enabledAiConfigs).toEqual([b]);
+  });
+});
 
 describe('setupProvider', () => {
   it.each([
@@ -47,7 +62,7 @@ describe('setupProvider', () => {
     const expected = { provider: 'openai', name: 'OpenAI', baseUrl: providerEndpoints().openai, model: 'gpt-4o', apiKey: 'sk-live' };
     expect(hostCalls.filter((c) => c.cmd === 'save_ai_config').map((c) => c.args)).toEqual([{ config: expected }, { config: expected }]);
     expect(providerStore.get().activeRecord).toEqual(expected);
-    expect(providerStore.get().enabledConfigurations).toEqual([expected]);
+    expect(providerStore.get().enabledAiConfigs).toEqual([expected]);
     expect(chat).toEqual([
       { role: 'ai', text: '⚙️ Proveedor principal cambiado a **OpenAI** (gpt-4o).' },
       { role: 'ai', text: '⚙️ Proveedor principal cambiado a **OpenAI** (gpt-4o).' },

@@ -39,11 +39,24 @@ export const providerSwitchMessage = (record: ProviderRecord): ProviderChatMessa
   text: `⚙️ Proveedor principal cambiado a **${record.name}** (${record.model}).`,
 });
 
+const sameConfig = (a: ProviderRecord, b: ProviderRecord) => a.provider === b.provider && a.model === b.model;
+
 /** Adds a configuration to the orchestrator's list unless one with the same provider and model is there. */
 export function addEnabledConfiguration(record: ProviderRecord): void {
-  const list = providerStore.get().enabledConfigurations;
-  if (list.some((c) => c.provider === record.provider && c.model === record.model)) return;
-  providerStore.set({ enabledConfigurations: [...list, { ...record }] });
+  const list = providerStore.get().enabledAiConfigs;
+  if (list.some((c) => sameConfig(c, record))) return;
+  providerStore.set({ enabledAiConfigs: [...list, { ...record }] });
+}
+
+/** Adds a configuration the orchestrator lacks and removes one it has, but never the last one. */
+export function toggleEnabledAiConfig(record: ProviderRecord): void {
+  const list = providerStore.get().enabledAiConfigs;
+  if (!list.some((c) => sameConfig(c, record))) {
+    providerStore.set({ enabledAiConfigs: [...list, { ...record }] });
+    return;
+  }
+  if (list.length === 1) return;
+  providerStore.set({ enabledAiConfigs: list.filter((c) => !sameConfig(c, record)) });
 }
 
 /** The key a switch to `id` takes when none is given. */

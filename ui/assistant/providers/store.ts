@@ -8,7 +8,7 @@ export interface ProviderState {
   storedKey: string;
   status: ProviderStatus;
   availableModels: string[];
-  enabledConfigurations: ProviderRecord[];
+  enabledAiConfigs: ProviderRecord[];
 }
 
 type Listener = (state: ProviderState) => void;
@@ -41,7 +41,7 @@ export function defaultRecord(): ProviderRecord {
 }
 
 export function initialProviderState(): ProviderState {
-  return { activeRecord: defaultRecord(), storedKey: '', status: 'idle', availableModels: [], enabledConfigurations: [] };
+  return { activeRecord: defaultRecord(), storedKey: '', status: 'idle', availableModels: [], enabledAiConfigs: [] };
 }
 
 export const providerStore: Store<ProviderState> = createStore(initialProviderState());

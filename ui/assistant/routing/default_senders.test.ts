@@ -14,7 +14,7 @@ it('the swarm asks each model on the configuration base; the compressor streams 
     {
       text: log,
       activeRecord: record('ollama', server().url, 'llama3.1', ''),
-      enabledConfigurations: [],
+      enabledAiConfigs: [],
       swarmMode: true,
       availableModels: ['llama3.1', 'qwen2.5'],
       strategy: flagsFor('auto'),

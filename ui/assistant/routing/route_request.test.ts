@@ -12,7 +12,7 @@ const claude: ProviderRecord = { provider: 'anthropic', name: 'Claude', baseUrl:
 const request = (changes: Partial<RouteRequest> = {}): RouteRequest => ({
   text: 'hola',
   activeRecord: openai,
-  enabledConfigurations: [openai],
+  enabledAiConfigs: [openai],
   swarmMode: false,
   availableModels: [],
   strategy: flagsFor('local'),
@@ -57,9 +57,9 @@ describe('routing steps', () => {
     ['one enabled configuration', [openai], undefined, false],
     ['two enabled configurations', [openai, claude], undefined, true],
     ['two enabled configurations and a tool hint', [openai, claude], 'replace_in_file', false],
-  ])('orchestrator with %s: runs %s', async (_name, enabledConfigurations, toolHint, runs) => {
+  ])('orchestrator with %s: runs %s', async (_name, enabledAiConfigs, toolHint, runs) => {
     const { timeline, deps } = recorder();
-    const routed = await routeRequest(request({ text: 'fix the bug', enabledConfigurations, toolHint }), deps);
+    const routed = await routeRequest(request({ text: 'fix the bug', enabledAiConfigs, toolHint }), deps);
     expect(routed.provider).toBe(runs ? 'anthropic' : 'openai');
     expect(routed.key).toBe(runs ? 'ant-own' : 'sk-stored');
     expect(timeline.filter((line) => line.includes('Orquestador'))).toHaveLength(runs ? 2 : 0);
@@ -107,7 +107,7 @@ describe('a whole request', () => {
       request({
         text: 'corrige el bug',
         activeRecord: openai,
-        enabledConfigurations: [localOllama, openai],
+        enabledAiConfigs: [localOllama, openai],
         swarmMode: true,
         availableModels: ['llama3.1', 'qwen2.5'],
         strategy: flagsFor('max'),
@@ -138,7 +138,7 @@ describe('a whole request', () => {
       request({
         text: log,
         activeRecord: localOllama,
-        enabledConfigurations: [localOllama, openai],
+        enabledAiConfigs: [localOllama, openai],
         swarmMode: true,
         availableModels: ['llama3.1', 'qwen2.5'],
         strategy: flagsFor('auto'),

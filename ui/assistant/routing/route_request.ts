@@ -15,7 +15,7 @@ export interface RouteRequest {
   /** A tool the request must be able to use; such a request stays on the active configuration. */
   toolHint?: string;
   activeRecord: ProviderRecord;
-  enabledConfigurations: readonly ProviderRecord[];
+  enabledAiConfigs: readonly ProviderRecord[];
   swarmMode: boolean;
   /** The active provider's models (the swarm's members). */
   availableModels: readonly string[];
@@ -53,8 +53,8 @@ function startFrom(record: ProviderRecord, text: string, strategy: RoutingFlags)
 export async function routeRequest(request: RouteRequest, deps: RouteDeps): Promise<RoutingResult> {
   const { post } = deps;
   const record =
-    request.enabledConfigurations.length > 1 && !request.toolHint
-      ? orchestrate(request.enabledConfigurations, request.activeRecord, request.text, post)
+    request.enabledAiConfigs.length > 1 && !request.toolHint
+      ? orchestrate(request.enabledAiConfigs, request.activeRecord, request.text, post)
       : request.activeRecord;
   const text = deps.beforeSwarm ? deps.beforeSwarm(request.text) : request.text;
   let state = startFrom(record, text, request.strategy);

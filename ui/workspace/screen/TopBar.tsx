@@ -3,6 +3,7 @@ import { IconButton } from './IconButton';
 import { BarChart3, BookOpen, House, LogOut, RefreshCw, Settings } from 'lucide-react';
 import { useNavigate } from 'react-router';
 import { useLogout } from '../../shell/logout';
+import { RoutingToggles } from '../../assistant/routing/RoutingToggles';
 import { ModeSwitcher } from './ModeSwitcher';
 import { closePreview, openPreview, setMode, useScreen, type ScreenStore } from './screen_store';
 import { fill, useTexts } from './texts';
@@ -22,6 +23,7 @@ export function TopBar({ store, isCeo, onScan }: TopBarProps) {
   const preview = useScreen(store, (s) => s.preview);
   const scanning = useScreen(store, (s) => s.scanning);
   const ollama = useScreen(store, (s) => s.ollama.status);
+  const aiGroupOpen = useScreen(store, (s) => s.group === 'ai');
 
   return (
     <header className="kw-topbar">
@@ -60,6 +62,7 @@ export function TopBar({ store, isCeo, onScan }: TopBarProps) {
       </div>
 
       <div className="kw-topbar-right">
+        {aiGroupOpen && <RoutingToggles />}
         <span className={`kw-dot kw-dot-${ollama}`} title={fill(text.ollamaStatus, { status: ollama })} aria-hidden />
         <span className="kw-provider">{provider.activeRecord.name}</span>
         <span className="kw-model" title={text.modelLabel}>
