@@ -40,7 +40,20 @@ export const DEFAULT_ENDPOINTS: Readonly<ProviderEndpoints> = Object.freeze({
 /** Hosts that serve Zhipu AI's versioned API (the preset base already ends in /api/paas/v4). */
 export const ZHIPU_HOSTS = ['open.bigmodel.cn', 'api.z.ai'];
 
-let current: ProviderEndpoints = { ...DEFAULT_ENDPOINTS };
+declare global {
+  // Set before the page loads (a deployment's or a test's init script) to move any endpoint.
+  var __KELT_PROVIDER_ENDPOINTS__: Partial<ProviderEndpoints> | undefined;
+}
+
+/** Only text addresses of known endpoints are taken from the page's start-up settings. */
+function startupEndpoints(): Partial<ProviderEndpoints> {
+  const given = globalThis.__KELT_PROVIDER_ENDPOINTS__;
+  if (typeof given !== 'object' || given === null) return {};
+  const known = Object.keys(DEFAULT_ENDPOINTS) as (keyof ProviderEndpoints)[];
+  return Object.fromEntries(known.filter((k) => typeof given[k] === 'string').map((k) => [k, given[k]]));
+}
+
+let current: ProviderEndpoints = { ...DEFAULT_ENDPOINTS, ...startupEndpoints() };
 
 export function providerEndpoints(): Readonly<ProviderEndpoints> {
   return current;
