@@ -11,6 +11,7 @@
 #include "process/runner.h"
 #include "project/indexer.h"
 #include "project/search.h"
+#include "project/source_files.h"
 
 namespace kelt {
 namespace {
@@ -56,6 +57,12 @@ std::vector<Command> build_table() {
       {"index_project", {{"path", String}}, EventThread, [](const Json& a) { return index_project(str(a, "path")); }},
       {"search_in_project", {{"path", String}, {"query", String}}, EventThread,
        [](const Json& a) { return search_in_project(str(a, "path"), str(a, "query")); }},
+      {"list_project_files", {{"path", String}, {"extensions", OptionalStringArray}, {"skipFolders", OptionalStringArray}},
+       Background,
+       [](const Json& a) {
+         return list_project_files(str(a, "path"), opt_strings(a, "extensions").value_or(std::vector<std::string>{}),
+                                   opt_strings(a, "skipFolders").value_or(std::vector<std::string>{}));
+       }},
       {"run_shell_command", {{"command", String}, {"cwd", String}}, EventThread,
        [](const Json& a) { return run_shell_command(str(a, "command"), str(a, "cwd")); }},
       {"run_git_command", {{"path", String}, {"args", StringArray}}, EventThread,

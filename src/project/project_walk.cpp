@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -94,8 +95,11 @@ class Walker {
   }
 
   bool skipped_name(std::string_view name) const {
-    for (const auto& s : options_.skip_names)
+    for (const auto& s : options_.skip_names) {
       if (name == s) return true;
+      if (options_.skip_names_any_case && name.size() == s.size() && ::strncasecmp(name.data(), s.data(), s.size()) == 0)
+        return true;
+    }
     return false;
   }
 

@@ -15,6 +15,7 @@ enum class EntryKind { Dir, File, LinkToDir, LinkToFile, Other };
 struct WalkOptions {
   int max_depth = -1;                   // the root is depth 0; negative = no limit
   std::vector<std::string> skip_names;  // entries with these exact names are neither yielded nor entered
+  bool skip_names_any_case = false;     // ... or with these names in any (ASCII) case
   unsigned threads = 1;                 // folders are read and entries visited on this many threads
 };
 

@@ -11,6 +11,7 @@ import type {
   GitResult,
   LocalModelEntry,
   MachineProfile,
+  ProjectFileList,
   ProjectSummary,
   SearchResult,
 } from './types';
@@ -99,6 +100,8 @@ export const commands = {
   revealInFinder: (path: string) => command<null>('reveal_in_finder', { path }),
   indexProject: (path: string) => command<ProjectSummary>('index_project', { path }),
   searchInProject: (path: string, query: string) => command<SearchResult>('search_in_project', { path, query }),
+  listProjectFiles: (path: string, extensions: string[], skipFolders: string[]) =>
+    command<ProjectFileList>('list_project_files', { path, extensions, skipFolders }),
   runShellCommand: (cmd: string, cwd: string) => command<string>('run_shell_command', { command: cmd, cwd }),
   runGitCommand: (path: string, args: string[]) => command<GitResult>('run_git_command', { path, args }),
   getAiConfig: () => command<AiConfig>('get_ai_config'),

@@ -25,6 +25,12 @@ export interface SearchResult {
   files: string[];
 }
 
+/** Relative paths in walk order; `truncated` when the host's cap cut the list. */
+export interface ProjectFileList {
+  files: string[];
+  truncated: boolean;
+}
+
 export interface GitResult {
   success: boolean;
   stdout: string;
