@@ -4,7 +4,9 @@ import { useLocation } from 'react-router';
 import { ApprovalDialog } from '../assistant/chat/ApprovalDialog';
 import { ChatSessionContext, createChatSession } from '../assistant/chat/chat_session';
 import { projectOpenedText } from '../assistant/chat/project_message';
+import { providerEndpoints } from '../assistant/providers/endpoints';
 import { initProviders } from '../assistant/providers/startup';
+import { bridgeIndexHost, createSemanticIndex } from '../assistant/semantic';
 import { wireProviderEffects } from '../assistant/providers/setup_provider';
 import { spawnZsh } from '../lib/bridge';
 import { isAdminSession, readSession } from '../lib/session';
@@ -55,6 +57,14 @@ export default function WorkspaceScreen() {
   const editorRef = useRef<EditorHandle | null>(null);
   const sessionRef = useRef<ReturnType<typeof createProjectSession> | null>(null);
   const scanRef = useRef<() => Promise<void>>(async () => {});
+  const [semantic] = useState(() =>
+    createSemanticIndex({
+      host: bridgeIndexHost(),
+      localModels: () => store.get().ollama.models,
+      ollamaBase: () => providerEndpoints().ollama,
+      setStatus: (text) => store.set({ ragStatus: text }),
+    }),
+  );
   const [chat] = useState(() =>
     createChatSession({
       openProject: (path, quiet) => sessionRef.current!.openProject(path, quiet),
@@ -69,6 +79,7 @@ export default function WorkspaceScreen() {
       scanModels: () => scanRef.current(),
       filePaths: () => sessionRef.current!.allFilePaths(),
       previewHtml: (html) => store.update(showPreviewHtml(html)),
+      semanticSearch: (path, text) => semantic.search(path, text),
     }),
   );
   const [session] = useState(() =>
@@ -78,7 +89,10 @@ export default function WorkspaceScreen() {
       postToChat: (note) => void chat.post(note),
       onProjectOpened: (info) => {
         if (!info.quiet) chat.post({ role: 'ai', text: projectOpenedText(info) });
+        void semantic.update(info.path, 'opened');
       },
+      // Saves and accepted AI changes refresh the index without a word in the status bar.
+      onSaved: () => void semantic.update(sessionRef.current?.getState().projectPath ?? '', 'quiet'),
       onApplyCode: () => store.update(setMode('code')),
       language: () => languageRef.current,
     }),
@@ -143,6 +157,7 @@ export default function WorkspaceScreen() {
     const onFocus = () => {
       void probe();
       void session.checkDisk();
+      void semantic.update(session.getState().projectPath, 'focus');
     };
     window.addEventListener('focus', onFocus);
     const timer = window.setInterval(() => {
@@ -153,7 +168,7 @@ export default function WorkspaceScreen() {
       window.removeEventListener('focus', onFocus);
       window.clearInterval(timer);
     };
-  }, [session, store]);
+  }, [semantic, session, store]);
 
   const scan = useMemo(
     () => async () => {

@@ -10,6 +10,7 @@ const workspace: ChatWorkspace = {
   proposeReview: async () => {},
   project: () => ({ path: '', index: null, topLevelNames: [], activeFile: null }),
   localOllama: () => ({ status: 'offline', models: [] }),
+  semanticSearch: async () => '',
   isCodeMode: () => true,
   scanModels: async () => {},
   filePaths: () => [],

@@ -30,6 +30,7 @@ function setup(overrides: Partial<SendDeps> = {}) {
     runCommand: async (text) => text.startsWith('/ppt '),
     retrievalSwitches: () => ({ useWeb: false, useMemory: false }),
     ragSearch: async () => 'recuperado',
+    semanticSearch: async () => '',
     runAgent: (request, _project, signal) => {
       requests.push(request);
       const id = list.post({ role: 'ai', text: 'Hola' });
@@ -145,6 +146,24 @@ describe('sending a request', () => {
     expect(notices).toEqual(notice ? [notice] : []);
     expect(searches).toEqual(notice ? [{ query: '¿qué es RAG?', useWeb, useMemory }] : []);
     expect(requests[0].semanticContext).toBe(context);
+  });
+
+  it.each([
+    ['fragments only', false, '\n## FRAGMENTOS\n', '\n## FRAGMENTOS\n'],
+    ['fragments, then the retrieval after a blank line', true, '\n## FRAGMENTOS\n', '\n## FRAGMENTOS\n\nrecuperado'],
+    ['no fragment', true, '', 'recuperado'],
+  ])('the project\'s fragments: %s', async (_case, useWeb, section, expected) => {
+    const asked: [string, string][] = [];
+    const { control, requests, finish, settle } = setup({
+      retrievalSwitches: () => ({ useWeb, useMemory: false }),
+      semanticSearch: async (path, text) => (asked.push([path, text]), section),
+    });
+    const sent = control.send('¿dónde se calcula el total?');
+    await settle();
+    finish();
+    await sent;
+    expect(asked).toEqual([['/p', '¿dónde se calcula el total?']]);
+    expect(requests[0].semanticContext).toBe(expected);
   });
 
   it('attached images go with the request that reaches the agent, then are cleared', async () => {

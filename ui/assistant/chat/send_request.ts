@@ -20,6 +20,8 @@ export interface SendDeps {
   readFile(path: string): Promise<string>;
   /** The Web and Memoria switches. */
   retrievalSwitches(): { useWeb: boolean; useMemory: boolean };
+  /** The project's most similar fragments as a prompt section, empty when none qualifies. */
+  semanticSearch(projectPath: string, text: string): Promise<string>;
   /** The companion's retrieval: POST /api/rag/search → its context. */
   ragSearch(body: { query: string; useWeb: boolean; useMemory: boolean }): Promise<string>;
   /** Runs "/ppt " or "/imagen " when the text names one; false otherwise. */
@@ -107,6 +109,7 @@ export function createRequestControl(deps: SendDeps): RequestControl {
         if (own.signal.aborted) return;
         const project = deps.project();
         const loopContext = await loopContextFor(deps, project);
+        const semantic = project.path ? await deps.semanticSearch(project.path, routed.text) : '';
         const retrieved = await retrievedContext(deps, routed.text);
         if (own.signal.aborted) return;
         const images = list.store.get().attachedImages;
@@ -119,7 +122,8 @@ export function createRequestControl(deps: SendDeps): RequestControl {
           config: { ...deps.activeRecord(), provider: routed.provider, baseUrl: routed.baseUrl, model: routed.model, apiKey: routed.key },
           isContinuousMode: deps.isContinuousMode(),
           loopContext,
-          semanticContext: retrieved,
+          // The companion's retrieval follows the project's fragments after a blank line.
+          semanticContext: semantic && retrieved ? `${semantic}\n${retrieved}` : semantic || retrieved,
           memory: list.store.get().memory,
           history,
           catalogueTools: [],

@@ -26,6 +26,8 @@ export interface ChatWorkspace extends AgentWorkspace {
   filePaths(): string[];
   /** Opens HTML in the workspace's preview pane. */
   previewHtml(html: string): void;
+  /** The project's semantic index: the prompt section for a request. */
+  semanticSearch(projectPath: string, text: string): Promise<string>;
 }
 
 async function companionContext(path: string, body: unknown): Promise<string> {
@@ -50,6 +52,7 @@ export function productSendDeps(list: ChatList, setThinking: (on: boolean) => vo
     readFile: (path) => commands.readFileContent(path),
     retrievalSwitches: () => ({ useWeb: store.get().useWebSearch, useMemory: store.get().useCollectiveMemory }),
     ragSearch: (body) => companionContext('/api/rag/search', body),
+    semanticSearch: (path, text) => workspace.semanticSearch(path, text),
     loopContext: (body) => companionContext('/api/loop/context', body),
     project: () => workspace.project(),
     runCommand: (text) =>

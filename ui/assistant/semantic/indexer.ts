@@ -1,0 +1,126 @@
+// Bringing a project's semantic index up to date: every source file at any depth (ignore files
+// honoured), re-embedding only files whose content hash changed, dropping entries of files that are
+// gone, saving after every fifth newly embedded file so an interrupted run keeps its work.
+import { chunkFile } from './chunking';
+import { createEmbedder, embeddingModel } from './embedding';
+import { WEB_MODE_ERROR } from '../../lib/bridge';
+import { IndexFileCache, IndexText, relativePath, type IndexedChunk, type IndexFileHost, type LoadedIndex } from './index_file';
+import { contentHash } from './content_hash';
+
+export const INDEXED_EXTENSIONS = ['ts', 'tsx', 'js', 'jsx', 'py', 'rs', 'cpp', 'h', 'cs', 'java', 'go', 'html', 'css', 'md', 'json'];
+export const SKIPPED_FOLDERS = ['node_modules', 'dist', 'build', '.git', '.kelt', '.svelte-kit', '.next'];
+export const MAX_INDEXED_CHARS = 80000;
+const SAVE_EVERY = 5;
+
+export interface IndexerHost extends IndexFileHost {
+  listProjectFiles(path: string, extensions: string[], skipFolders: string[]): Promise<{ files: string[] }>;
+}
+
+export interface IndexRunOptions {
+  host: IndexerHost;
+  cache: IndexFileCache;
+  projectPath: string;
+  localModels: readonly string[];
+  ollamaBase: string;
+  onProgress?(report: string): void;
+  /** Checked between files: a run for a project that is no longer open stops early. */
+  cancelled?(): boolean;
+  /** Lets the interface paint between files. */
+  yieldToUi?(): Promise<void>;
+  batch?: boolean;
+}
+
+export interface IndexRunResult {
+  fresh: number;
+  cached: number;
+  removed: number;
+  requests: number;
+}
+
+const baseName = (path: string) => path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+export async function indexProject(options: IndexRunOptions): Promise<IndexRunResult> {
+  const { host, cache, projectPath } = options;
+  const report = options.onProgress ?? (() => {});
+  const yieldToUi = options.yieldToUi ?? nextTask;
+  const model = embeddingModel(options.localModels);
+  report(`Iniciando indexación semántica con modelo: ${model}...`);
+
+  const loaded = await cache.load();
+  if (loaded.index.model !== model) {
+    // Vectors of another model are not comparable with this one's: everything is embedded again.
+    loaded.index = { model, files: {} };
+    loaded.text = new IndexText();
+    cache.touched(loaded);
+  }
+  let relativeFiles: string[];
+  try {
+    relativeFiles = (await host.listProjectFiles(projectPath, INDEXED_EXTENSIONS, SKIPPED_FOLDERS)).files;
+  } catch (error) {
+    if (error !== WEB_MODE_ERROR) console.error('Error obteniendo archivos a indexar:', error);
+    throw error;
+  }
+  const root = projectPath.replace(/[/\\]+$/, '');
+  const embedder = createEmbedder(options.ollamaBase, model, { batch: options.batch });
+
+  const present = new Set<string>();
+  let fresh = 0;
+  let cached = 0;
+  for (const relative of relativeFiles) {
+    if (options.cancelled?.()) break;
+    const filePath = `${root}/${relative}`;
+    try {
+      const content = await host.readFileContent(filePath);
+      if (content.trim() === '' || content.length > MAX_INDEXED_CHARS) continue;
+      const key = relativePath(projectPath, filePath);
+      present.add(key);
+      const hash = contentHash(content);
+      if (loaded.index.files[key]?.hash === hash) {
+        cached++;
+        continue;
+      }
+      fresh++;
+      report(`Indexando (${fresh}/${relativeFiles.length - cached}): ${baseName(filePath)}`);
+      const pieces = chunkFile(content, key);
+      const vectors = await embedder.embedAll(pieces.map((p) => p.content));
+      const chunks: IndexedChunk[] = [];
+      pieces.forEach((piece, i) => {
+        const vector = vectors[i];
+        if (vector instanceof Error) console.warn(`No se pudo obtener embedding para chunk en ${key}:`, vector.message);
+        else chunks.push({ ...piece, vector });
+      });
+      loaded.index.files[key] = { hash, chunks };
+      loaded.text.forget(key);
+      cache.touched(loaded);
+      if (fresh % SAVE_EVERY === 0) await save(cache, loaded);
+    } catch (error) {
+      console.error(`Error al indexar archivo ${filePath}:`, error);
+      // A file that could not be read this time keeps what the index knew of it.
+      present.add(relativePath(projectPath, filePath));
+    }
+    await yieldToUi();
+  }
+
+  let removed = 0;
+  if (!options.cancelled?.()) {
+    for (const key of Object.keys(loaded.index.files))
+      if (!present.has(key)) {
+        delete loaded.index.files[key];
+        loaded.text.forget(key);
+        removed++;
+      }
+    if (removed) cache.touched(loaded);
+  }
+  await save(cache, loaded);
+  report(`¡Indexación semántica completa! (${fresh} archivos nuevos, ${cached} en caché)`);
+  return { fresh, cached, removed, requests: embedder.requests };
+}
+
+async function save(cache: IndexFileCache, loaded: LoadedIndex): Promise<void> {
+  try {
+    await cache.save(loaded);
+  } catch (error) {
+    if (error !== WEB_MODE_ERROR) console.error('Error guardando embeddings.json:', error);
+  }
+}
