@@ -105,6 +105,9 @@ describe('indexing', () => {
     const long = Array.from({ length: 200 }, (_, i) => `line ${i}`).join('\n'); // 9 chunks
     const batched = await runOnce(memoryHost({ 'long.ts': long }));
     expect(batched.result.requests).toBe(1);
+    // Small files share requests, five files (one saving step) at a time.
+    const small = Object.fromEntries(Array.from({ length: 10 }, (_, i) => [`s${i}.ts`, `const s${i} = ${i};`]));
+    expect((await runOnce(memoryHost(small))).result.requests).toBe(2);
 
     server().reset();
     server().setModels('ollama', MODELS);

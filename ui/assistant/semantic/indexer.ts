@@ -1,8 +1,8 @@
 // Bringing a project's semantic index up to date: every source file at any depth (ignore files
 // honoured), re-embedding only files whose content hash changed, dropping entries of files that are
 // gone, saving after every fifth newly embedded file so an interrupted run keeps its work.
-import { chunkFile } from './chunking';
-import { createEmbedder, embeddingModel } from './embedding';
+import { chunkFile, type TextChunk } from './chunking';
+import { createEmbedder, EMBED_BATCH, embeddingModel } from './embedding';
 import { WEB_MODE_ERROR } from '../../lib/bridge';
 import { IndexFileCache, IndexText, relativePath, type IndexedChunk, type IndexFileHost, type LoadedIndex } from './index_file';
 import { contentHash } from './content_hash';
@@ -11,6 +11,12 @@ export const INDEXED_EXTENSIONS = ['ts', 'tsx', 'js', 'jsx', 'py', 'rs', 'cpp', 
 export const SKIPPED_FOLDERS = ['node_modules', 'dist', 'build', '.git', '.kelt', '.svelte-kit', '.next'];
 export const MAX_INDEXED_CHARS = 80000;
 const SAVE_EVERY = 5;
+/**
+ * Saving rewrites the whole file, so on a large index a save every five files would make a run's
+ * writing grow with the square of its size. Past this many stored chunks a save also waits until a
+ * quarter as many new ones have come in, which keeps the total written to a few times the index.
+ */
+const SMALL_INDEX_CHUNKS = 2000;
 
 export interface IndexerHost extends IndexFileHost {
   listProjectFiles(path: string, extensions: string[], skipFolders: string[]): Promise<{ files: string[] }>;
@@ -65,8 +71,45 @@ export async function indexProject(options: IndexRunOptions): Promise<IndexRunRe
   const embedder = createEmbedder(options.ollamaBase, model, { batch: options.batch });
 
   const present = new Set<string>();
+  const chunkCount = () => Object.values(loaded.index.files).reduce((n, entry) => n + entry.chunks.length, 0);
+  let savedChunks = chunkCount();
+  let unsavedChunks = 0;
   let fresh = 0;
   let cached = 0;
+  let stored = 0;
+
+  // New files wait here until enough chunks for one embedding request have gathered (or five
+  // files, the saving step), so small files share requests too.
+  let waiting: { key: string; hash: string; pieces: TextChunk[] }[] = [];
+  const waitingChunks = () => waiting.reduce((n, file) => n + file.pieces.length, 0);
+  const embedWaiting = async () => {
+    if (waiting.length === 0) return;
+    const files = waiting;
+    waiting = [];
+    const vectors = await embedder.embedAll(files.flatMap((file) => file.pieces.map((p) => p.content)));
+    let at = 0;
+    for (const { key, hash, pieces } of files) {
+      const chunks: IndexedChunk[] = [];
+      for (const piece of pieces) {
+        const vector = vectors[at++];
+        if (vector instanceof Error) console.warn(`No se pudo obtener embedding para chunk en ${key}:`, vector.message);
+        else chunks.push({ ...piece, vector });
+      }
+      loaded.index.files[key] = { hash, chunks };
+      loaded.text.forget(key);
+      unsavedChunks += chunks.length;
+    }
+    cache.touched(loaded);
+    const before = stored;
+    stored += files.length;
+    const fifthReached = Math.floor(stored / SAVE_EVERY) > Math.floor(before / SAVE_EVERY);
+    if (fifthReached && (savedChunks < SMALL_INDEX_CHUNKS || unsavedChunks * 4 >= savedChunks)) {
+      await save(cache, loaded);
+      savedChunks += unsavedChunks;
+      unsavedChunks = 0;
+    }
+  };
+
   for (const relative of relativeFiles) {
     if (options.cancelled?.()) break;
     const filePath = `${root}/${relative}`;
@@ -82,24 +125,19 @@ export async function indexProject(options: IndexRunOptions): Promise<IndexRunRe
       }
       fresh++;
       report(`Indexando (${fresh}/${relativeFiles.length - cached}): ${baseName(filePath)}`);
-      const pieces = chunkFile(content, key);
-      const vectors = await embedder.embedAll(pieces.map((p) => p.content));
-      const chunks: IndexedChunk[] = [];
-      pieces.forEach((piece, i) => {
-        const vector = vectors[i];
-        if (vector instanceof Error) console.warn(`No se pudo obtener embedding para chunk en ${key}:`, vector.message);
-        else chunks.push({ ...piece, vector });
-      });
-      loaded.index.files[key] = { hash, chunks };
-      loaded.text.forget(key);
-      cache.touched(loaded);
-      if (fresh % SAVE_EVERY === 0) await save(cache, loaded);
+      waiting.push({ key, hash, pieces: chunkFile(content, key) });
+      if (waiting.length >= SAVE_EVERY || waitingChunks() >= EMBED_BATCH) await embedWaiting();
     } catch (error) {
       console.error(`Error al indexar archivo ${filePath}:`, error);
       // A file that could not be read this time keeps what the index knew of it.
       present.add(relativePath(projectPath, filePath));
     }
     await yieldToUi();
+  }
+  try {
+    await embedWaiting();
+  } catch (error) {
+    console.error('Error al indexar archivos:', error);
   }
 
   let removed = 0;
