@@ -27,6 +27,12 @@ export interface IndexFileHost {
 }
 
 export const INDEX_FILE = '.kelt/embeddings.json';
+/**
+ * The product's folder inside a project ignores itself, the way tool caches do, so its data never
+ * shows up as a change in the project's repository.
+ */
+export const DATA_FOLDER_IGNORE = '.kelt/.gitignore';
+const DATA_FOLDER_IGNORE_TEXT = '# KELT DUZE keeps its own data here (semantic index, checkpoints).\n*\n';
 
 export function indexPath(projectPath: string): string {
   return `${projectPath.replace(/[/\\]+$/, '')}/${INDEX_FILE}`;
@@ -101,6 +107,7 @@ const stampOf = (status: { size_bytes: number; modified_ms: number }) => `${stat
 export class IndexFileCache {
   private loaded: Loaded | null = null;
   private generations = 0;
+  private folderIgnored = false;
 
   constructor(
     private readonly host: IndexFileHost,
@@ -127,6 +134,13 @@ export class IndexFileCache {
 
   async save(loaded: Loaded): Promise<void> {
     await this.host.saveFileContent(this.path, loaded.text.text(loaded.index));
+    if (!this.folderIgnored) {
+      const ignore = `${this.projectPath.replace(/[/\\]+$/, '')}/${DATA_FOLDER_IGNORE}`;
+      // An ignore file the user wrote is theirs: only a missing one is written.
+      const present = await this.host.getFileStatus(ignore).then(() => true, () => false);
+      if (!present) await this.host.saveFileContent(ignore, DATA_FOLDER_IGNORE_TEXT);
+      this.folderIgnored = true;
+    }
     loaded.stamp = await this.host.getFileStatus(this.path).then(stampOf, () => 'missing');
   }
 }

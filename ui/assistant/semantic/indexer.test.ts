@@ -18,7 +18,7 @@ function memoryHost(files: Record<string, string>) {
   const writes: string[] = [];
   const host: IndexerHost = {
     async listProjectFiles() {
-      return { files: [...disk.keys()].filter((p) => p !== INDEX).map((p) => p.slice(ROOT.length + 1)) };
+      return { files: [...disk.keys()].filter((p) => !p.startsWith(`${ROOT}/.kelt/`)).map((p) => p.slice(ROOT.length + 1)) };
     },
     async readFileContent(path) {
       const text = disk.get(path);
@@ -97,7 +97,17 @@ describe('indexing', () => {
     const files = Object.fromEntries(Array.from({ length: 11 }, (_, i) => [`f${i}.ts`, `const v${i} = ${i};`]));
     const memory = memoryHost(files);
     await runOnce(memory);
-    expect(memory.writes).toEqual([INDEX, INDEX, INDEX]);
+    expect(memory.writes.filter((p) => p === INDEX)).toHaveLength(3);
+  });
+
+  it("keeps the product's folder out of the project's repository, without touching an ignore file already there", async () => {
+    server().setModels('ollama', MODELS);
+    const fresh = memoryHost({ 'a.ts': 'const alpha = 1;' });
+    await runOnce(fresh);
+    expect(fresh.disk.get(`${ROOT}/.kelt/.gitignore`)).toMatch(/\n\*\n$/);
+    const own = memoryHost({ 'a.ts': 'const alpha = 1;', '.kelt/.gitignore': '!keep\n' });
+    await runOnce(own);
+    expect(own.disk.get(`${ROOT}/.kelt/.gitignore`)).toBe('!keep\n');
   });
 
   it('asks for many chunks in one request, and one at a time when the server refuses lists', async () => {
