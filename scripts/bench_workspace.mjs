@@ -1,13 +1,10 @@
 // Driven by scripts/bench-workspace.sh: prints each figure beside its budget.
-import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
+import { budgetLine, launchChromium, openWorkspace, percentileOf, startServedHost } from './lib/served_page.mjs';
 
 const [binary] = process.argv.slice(2);
-const require = createRequire(path.resolve('ui/package.json'));
-const { chromium } = require('playwright-core');
 
 const home = mkdtempSync(path.join(os.tmpdir(), 'kelt-bench-ws-'));
 const big = path.join(home, 'big');
@@ -25,30 +22,9 @@ writeFileSync(
 );
 mkdirSync(path.join(home, 'QuillfenCode'));
 
-const app = spawn(binary, ['--serve', '--port', '0'], { env: { ...process.env, HOME: home }, stdio: ['ignore', 'pipe', 'inherit'] });
-const startUrl = await new Promise((resolve, reject) => {
-  let out = '';
-  app.stdout.on('data', (d) => {
-    out += d;
-    const m = /http:\/\/127\.0\.0\.1:\d+\S*/.exec(out);
-    if (m) resolve(m[0]);
-  });
-  app.on('exit', () => reject(new Error('kelt-code --serve ended')));
-});
-
-const browser = await chromium.launch({
-  executablePath: process.env.KELT_CHROMIUM ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-dev-shm-usage'],
-});
-const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
-await page.addInitScript(() => {
-  localStorage.setItem('kelt_token', 'bench');
-  localStorage.setItem('kelt_onboarding_completed', 'true');
-});
-await page.goto(startUrl);
-await page.goto(new URL('/app', startUrl).href);
-await page.waitForFunction(() => window.__KELT_WORKSPACE__);
+const app = await startServedHost(binary, home);
+const browser = await launchChromium();
+const page = await openWorkspace(browser, app.startUrl);
 await page.getByRole('button', { name: /Desarrollo/ }).click();
 await page.getByRole('button', { name: /^\s*Workspace/ }).click();
 await page.waitForSelector('.cm-content');
@@ -56,8 +32,8 @@ await page.waitForSelector('.cm-content');
 // Resolves after the frame that shows the change has been painted.
 const afterPaint = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const pct = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor((xs.length * p) / 100))];
+const median = (xs) => percentileOf(xs, 50);
+const pct = percentileOf;
 
 const explorer = [];
 for (let i = 0; i < 5; i++) {
@@ -115,8 +91,7 @@ await page.keyboard.press('Control+Home');
 await page.keyboard.press('End');
 const keys = await typeKeys();
 
-const line = (what, value, budget) =>
-  console.log(`${what.padEnd(46)} ${value.toFixed(1).padStart(8)} ms   budget < ${budget} ms  ${value < budget ? 'ok' : 'OVER'}`);
+const line = (what, value, budget) => budgetLine(what, value, `< ${budget} ms`, value < budget);
 line('folder chosen → explorer drawn (median of 5)', median(explorer), 300);
 line('10,000-line file → editor painted (median of 5)', median(opening), 150);
 line(`typing: key → paint p50 (${keys.length} keys)`, pct(keys, 50), 16);
@@ -125,5 +100,5 @@ console.log(`  plain text area, same page: p50 ${pct(reference, 50).toFixed(1)} 
   `editor / text area: p50 ${(pct(keys, 50) / pct(reference, 50)).toFixed(2)}x, p99 ${(pct(keys, 99) / pct(reference, 99)).toFixed(2)}x`);
 
 await browser.close();
-app.kill();
+app.stop();
 rmSync(home, { recursive: true, force: true });
