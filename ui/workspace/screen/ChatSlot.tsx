@@ -6,7 +6,7 @@ export function ChatSlot({ fullHeight = false }: { fullHeight?: boolean }) {
   const ops = useWorkspaceOps();
   return (
     <div className="kw-chat-slot">
-      <WorkspaceChat fullHeight={fullHeight} onInsertCode={ops.applyCode} onPreviewHtml={ops.previewHtml} />
+      <WorkspaceChat fullHeight={fullHeight} onInsertCode={ops.insertCode} onPreviewHtml={ops.previewHtml} />
     </div>
   );
 }

@@ -10,6 +10,7 @@ export interface WorkspaceOps {
   openFile(path: string): Promise<void>;
   proposeReview(path: string, originalCode: string, newCode: string): Promise<void>;
   applyCode(text: string): void;
+  insertCode(text: string): void;
   /** The status bar's "⚡ RAG: " text; empty hides it. */
   setRagStatus(text: string): void;
 }
@@ -21,6 +22,7 @@ export function createWorkspaceOps(session: ProjectSession, store: ScreenStore):
     openFile: (path) => session.openFile(path),
     proposeReview: (path, originalCode, newCode) => session.proposeReview(path, originalCode, newCode),
     applyCode: (text) => session.applyCode(text),
+    insertCode: (text) => session.insertCode(text),
     setRagStatus: (text) => store.set({ ragStatus: text }),
   };
 }

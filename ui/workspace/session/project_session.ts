@@ -71,6 +71,13 @@ export function createProjectSession(deps: SessionDeps): ProjectSession {
     return 'ok';
   }
 
+  function applyCode(text: string) {
+    deps.editor()?.setContent(text);
+    const active = state().activeFile;
+    if (active && !state().fileNotice) set({ dirty: withDirty(active, true) });
+    deps.onApplyCode?.();
+  }
+
   function clearTabs() {
     exitShownReview(core);
     buffers.clear();
@@ -164,11 +171,14 @@ export function createProjectSession(deps: SessionDeps): ProjectSession {
       proposeReview(core, path, originalCode, newCode);
     },
 
-    applyCode(text) {
-      deps.editor()?.setContent(text);
-      const active = state().activeFile;
-      if (active && !state().fileNotice) set({ dirty: withDirty(active, true) });
-      deps.onApplyCode?.();
+    applyCode,
+
+    insertCode(text) {
+      const editor = deps.editor();
+      if (!editor) return applyCode(text);
+      const content = editor.getContent();
+      const { start, end } = editor.getSelectionOffsets();
+      applyCode(content.slice(0, start) + text + content.slice(end));
     },
 
     allFilePaths: () => filePaths(state().tree),

@@ -113,6 +113,8 @@ export interface ProjectSession {
   refreshTree(): Promise<void>;
   proposeReview(path: string, originalCode: string, newCode: string): Promise<void>;
   applyCode(text: string): void;
+  /** Puts the text at the editor's cursor, in place of the selection; the rest of the file stays. */
+  insertCode(text: string): void;
   /** Every file path of the tree, depth first (for attaching files in the chat). */
   allFilePaths(): string[];
 

@@ -224,6 +224,19 @@ describe('editor status and helpers', () => {
   });
 
   it.each([
+    [{ start: 4, end: 4 }, 'let INSERTEDa = 1;\n'],
+    [{ start: 4, end: 5 }, 'let INSERTED = 1;\n'],
+  ])('insertCode at %j keeps the rest of the file', async (offsets, expected) => {
+    const { session, editor, onApplyCode } = withFiles();
+    await session.openFile(A);
+    editor.getSelectionOffsets.mockReturnValue(offsets);
+    session.insertCode('INSERTED');
+    expect(editor.text).toBe(expected);
+    expect(session.getState().dirty.has(A)).toBe(true);
+    expect(onApplyCode).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
     ['', null],
     ['a = 1', { fileName: 'a.ts', text: 'a = 1' }],
   ])('selectionForChat with selection %j', async (selection, expected) => {
