@@ -47,7 +47,12 @@ function Body({ message, actions }: { message: ChatMessage; actions: BubbleActio
         <div className="kc-plain">{message.text}</div>
       ) : (
         <>
-          <MarkdownAnswer text={message.text} onInsertCode={actions.onInsertCode} onOpenLink={actions.onOpenLink} />
+          <MarkdownAnswer
+            text={message.text}
+            onInsertCode={actions.onInsertCode}
+            onOpenLink={actions.onOpenLink}
+            showPictures={Boolean(message.picture)}
+          />
           <HtmlCards text={message.text} onPreviewHtml={actions.onPreviewHtml} />
         </>
       )}

@@ -58,6 +58,20 @@ describe('chat commands', () => {
     expect(posted.at(-1)?.text).toBe('❌ Error generando la presentación: Verifique la API o el Backend.');
   });
 
+  it('a generated image is answered with its picture', async () => {
+    const url = 'https://imagenes.example/gato.png';
+    const { all, posted } = deps({ generateImage: async () => url });
+    await runChatCommand('/imagen un gato', all);
+    expect(posted.at(-1)).toEqual({
+      role: 'ai',
+      text:
+        'Aquí tienes la imagen generada:\n\n' +
+        `<img src="${url}" style="max-width: 100%; border-radius: 8px; margin: 10px 0;" alt="Generated Image" />\n\n` +
+        `[📥 Descargar Imagen](${url})`,
+      picture: url,
+    });
+  });
+
   it('an image failure shows its message', async () => {
     const { all, posted } = deps({ generateImage: async () => Promise.reject(new Error('API Key requerida')) });
     await runChatCommand('/imagen un gato', all);

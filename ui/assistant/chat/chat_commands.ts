@@ -62,6 +62,7 @@ async function picture(text: string, prompt: string, deps: CommandDeps): Promise
         'Aquí tienes la imagen generada:\n\n' +
         `<img src="${url}" style="max-width: 100%; border-radius: 8px; margin: 10px 0;" alt="Generated Image" />\n\n` +
         `[📥 Descargar Imagen](${url})`,
+      picture: url,
     });
   } catch (error) {
     deps.post({ role: 'ai', text: `❌ Error generando la imagen: ${error instanceof Error ? error.message : String(error)}` });

@@ -12,4 +12,9 @@ export interface ChatMessage {
   modelRouted?: string;
   /** The tool that a "tool" message reports. */
   toolName?: string;
+  /**
+   * The image command's answer: the generated picture's address. Only such a message shows a
+   * picture; in any other answer an address written by the model stays text.
+   */
+  picture?: string;
 }
