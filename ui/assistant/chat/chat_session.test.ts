@@ -46,6 +46,17 @@ describe('chat session', () => {
     expect(chat.list.store.get().selection).toBeNull();
   });
 
+  it('the end of a request stores the answer that streamed in after the thinking flag went off', async () => {
+    const { api, puts } = recordingApi();
+    const chat = createChatSession(workspace, api);
+    chat.list.replace([{ role: 'user', text: 'hola' }]);
+    chat.list.store.set({ running: true });
+    const answer = chat.post({ role: 'ai', text: '' });
+    chat.list.update(answer, { role: 'ai', text: 'Respuesta completa.' });
+    chat.list.store.set({ running: false });
+    await vi.waitFor(() => expect(puts.at(-1)?.map((m) => m.text)).toEqual(['hola', 'Respuesta completa.']));
+  });
+
   it('"Nuevo" empties the chat and forgets its stored id', async () => {
     const { api } = recordingApi();
     const chat = createChatSession(workspace, api);

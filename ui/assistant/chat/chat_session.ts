@@ -1,6 +1,6 @@
 // One chat session of the workspace: the message list, the request in flight, the approvals, the
 // stored chats and the connection greeting, wired to the agent, routing and the companion.
-import { createContext, useContext, useSyncExternalStore } from 'react';
+import { createContext, useContext, useMemo, useSyncExternalStore } from 'react';
 import { commands } from '../../lib/bridge';
 import { providerStore } from '../providers/store';
 import { createApprovals, type Approvals } from './approvals';
@@ -8,6 +8,7 @@ import { createChatList, type ChatList, type ChatState } from './chat_state';
 import { createChatSync, type ChatApi } from './chat_sync';
 import { CONNECTING_MARK, greetingText, shortGreetingText, type Greeting } from './chat_texts';
 import { checkConnection, listServedModels } from './connection_check';
+import { oncePerFrame } from './once_per_frame';
 import { newestAnswerHtml } from './html_blocks';
 import type { ChatMessage } from './message';
 import { selectionContext } from './selection_context';
@@ -54,10 +55,13 @@ export function createChatSession(workspace: ChatWorkspace, api: ChatApi = compa
 
   const control = createRequestControl(productSendDeps(list, setThinking, workspace, approvals));
 
-  // A request that ends with HTML in its answer shows that HTML in the preview pane.
+  // A request that ends is stored whole: its answer streams in after the thinking flag went off,
+  // so the synchronisation at that moment holds at most the answer's first piece. A request that
+  // ends with HTML in its answer shows that HTML in the preview pane.
   let wasRunning = false;
   store.subscribe((state) => {
     if (wasRunning && !state.running) {
+      if (state.messages.length > 1) void sync.push(state.messages);
       const html = newestAnswerHtml(state.messages);
       if (html) workspace.previewHtml(html);
     }
@@ -127,5 +131,7 @@ export function useChatSession(): ChatSession {
 }
 
 export function useChatState(session: ChatSession): ChatState {
-  return useSyncExternalStore(session.list.store.subscribe, session.list.store.get);
+  const { store } = session.list;
+  const subscribe = useMemo(() => oncePerFrame(store.subscribe), [store]);
+  return useSyncExternalStore(subscribe, store.get);
 }
