@@ -4,8 +4,12 @@ import { useLocation } from 'react-router';
 import { ApprovalDialog } from '../assistant/chat/ApprovalDialog';
 import { ChatSessionContext, createChatSession } from '../assistant/chat/chat_session';
 import { projectOpenedText } from '../assistant/chat/project_message';
+import { createErrorShield } from '../assistant/error_shield/error_shield';
 import { providerEndpoints } from '../assistant/providers/endpoints';
 import { initProviders } from '../assistant/providers/startup';
+import { providerStore } from '../assistant/providers/store';
+import { createInlineCompletion } from '../assistant/inline/inline_completion';
+import { reportSuggestion, type SuggestionReport } from '../assistant/inline/telemetry';
 import { bridgeIndexHost, createSemanticIndex } from '../assistant/semantic';
 import { wireProviderEffects } from '../assistant/providers/setup_provider';
 import { spawnZsh } from '../lib/bridge';
@@ -18,6 +22,7 @@ import { createProjectSession } from './session/project_session';
 import { bridgeSessionHost } from './session/session_host';
 import { UnsavedDialog } from './session/UnsavedDialog';
 import { useSessionState } from './session/useSessionState';
+import { createCodeHealthSlot } from './screen/code_health_slot';
 import { CodeLayout, type EditorEvents } from './screen/CodeLayout';
 import { CommandPalette } from './screen/CommandPalette';
 import { FirstRunWizard } from './screen/FirstRunWizard';
@@ -82,6 +87,7 @@ export default function WorkspaceScreen() {
       semanticSearch: (path, text) => semantic.search(path, text),
     }),
   );
+  const [shield] = useState(() => createErrorShield());
   const [session] = useState(() =>
     createProjectSession({
       host: bridgeSessionHost(),
@@ -92,12 +98,25 @@ export default function WorkspaceScreen() {
         void semantic.update(info.path, 'opened');
       },
       // Saves and accepted AI changes refresh the index without a word in the status bar.
-      onSaved: () => void semantic.update(sessionRef.current?.getState().projectPath ?? '', 'quiet'),
+      onSaved: (path, text) => {
+        void semantic.update(sessionRef.current?.getState().projectPath ?? '', 'quiet');
+        void shield.check(path, text);
+      },
       onApplyCode: () => store.update(setMode('code')),
       language: () => languageRef.current,
     }),
   );
   const [ops] = useState(() => createWorkspaceOps(session, store));
+  const [codeHealth] = useState(() =>
+    createCodeHealthSlot({
+      store,
+      activeFile: () => session.getState().activeFile,
+      editorContent: () => editorRef.current?.getContent() ?? '',
+      send: (text, toolHint) => chat.send(text, toolHint),
+    }),
+  );
+  // Findings that arrive after the workspace is gone have nowhere to show.
+  useEffect(() => () => shield.dispose(), [shield]);
   const [terminal] = useState(() => createTerminalSession({ spawn: spawnZsh }));
   // Leaving the workspace (logout, another route) stops a command still running in the terminal.
   // kill, not dispose: the session must stay usable when React re-runs effects on the same screen.
@@ -186,6 +205,26 @@ export default function WorkspaceScreen() {
   );
   scanRef.current = scan;
 
+  const [inline] = useState(() =>
+    createInlineCompletion({
+      editor: () => editorRef.current,
+      active: () => providerStore.get().activeRecord,
+      listed: () => providerStore.get().availableModels,
+      status: () => providerStore.get().status,
+      localOllama: () => store.get().ollama,
+    }),
+  );
+  useEffect(() => () => inline.dispose(), [inline]);
+  const suggestionReport = useMemo(
+    () =>
+      (action: SuggestionReport['action'], text: string): SuggestionReport => ({
+        action,
+        text,
+        context: chat.list.store.get().selection?.block ?? null,
+        model: providerStore.get().activeRecord.model,
+      }),
+    [chat],
+  );
   const editorEvents = useMemo<EditorEvents>(
     () => ({
       onReady: (handle) => {
@@ -196,8 +235,12 @@ export default function WorkspaceScreen() {
       },
       onDocChange: () => session.markEdited(),
       onCursorChange: (line, column) => session.setCursor(line, column),
+      onContentChange: inline.onContentChange,
+      onCaretMoved: inline.onCaretMoved,
+      onGhostAccept: (text) => void reportSuggestion(suggestionReport('accepted', text)),
+      onGhostReject: (text) => void reportSuggestion(suggestionReport('rejected', text)),
     }),
-    [session],
+    [inline, session, suggestionReport],
   );
 
   const handlers = useMemo<ShortcutHandlers>(
@@ -268,6 +311,8 @@ export default function WorkspaceScreen() {
             visible={visible}
             editorEvents={editorEvents}
             terminal={terminal}
+            codeHealth={codeHealth}
+            shield={shield}
           />
         )}
       >

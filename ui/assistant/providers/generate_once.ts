@@ -3,6 +3,7 @@
 import { adapterFor } from './adapter';
 import { anthropicMessage } from './anthropic';
 import { providerEndpoints } from './endpoints';
+import { boundedSides, fillsInTheMiddle } from './fim_models';
 import { geminiGenerate } from './gemini';
 import { bearer, failureText, isAbort, postJson, readJson, textAt } from './http';
 import { resolveKey } from './keys';
@@ -26,6 +27,8 @@ export interface GenerateOptions {
   signal?: AbortSignal;
   /** Hybrid compressor: each streamed piece of the answer. */
   onPiece?: (text: string) => void;
+  /** Fill-in-the-middle: the text on both sides of the cursor, for models trained to fill between. */
+  sides?: { prefix: string; suffix: string };
 }
 
 const user = (prompt: string) => [{ role: 'user', content: prompt }];
@@ -91,14 +94,18 @@ const CALL_SITES: Record<CallSite, Entry> = {
     return streamOllamaGenerate(providerEndpoints().ollama, { model: record.model, prompt, stream: true }, onPiece ?? (() => {}), ollamaStatus('Ollama fallback failed with status '));
   },
 
-  async fillInMiddle(record, prompt, key, { signal }) {
+  async fillInMiddle(record, prompt, key, { signal, sides }) {
+    const fim = sides && fillsInTheMiddle(record.model) ? boundedSides(sides.prefix, sides.suffix) : null;
     if (adapterFor(record.provider) === 'ollama') {
-      const body = { model: record.model, prompt, stream: false, options: { num_predict: 60, temperature: 0.1, stop: ['\n', ';', '{'] } };
+      const options = { num_predict: 60, temperature: 0.1, stop: ['\n', ';', '{'] };
+      // With a suffix the server wraps both sides in the model's own infill template.
+      const body = fim ? { model: record.model, prompt: fim.prefix, suffix: fim.suffix, stream: false, options } : { model: record.model, prompt, stream: false, options };
       return ollamaGenerate(normalisedOllamaBase(record.baseUrl), body, ollamaStatus('Shadowpen Ollama error: '), signal);
     }
-    if (/coder|fim|deepseek/i.test(record.model)) {
+    if (fim || /coder|fim|deepseek/i.test(record.model)) {
       try {
-        const res = await postJson(openAiUrl(record.baseUrl, 'completions'), { model: record.model, prompt, max_tokens: 60, temperature: 0.1, stop: ['\n', CODE_FENCE, '<|file_separator|>'] }, bearer(key), signal);
+        const shape = fim ? { prompt: fim.prefix, suffix: fim.suffix } : { prompt };
+        const res = await postJson(openAiUrl(record.baseUrl, 'completions'), { model: record.model, ...shape, max_tokens: 60, temperature: 0.1, stop: ['\n', CODE_FENCE, '<|file_separator|>'] }, bearer(key), signal);
         if (res.ok) return textAt(await readJson(res), ['choices', 0, 'text']);
       } catch (error) {
         if (isAbort(error)) throw error;

@@ -45,8 +45,10 @@ export interface EditorProps {
   onCursorChange?: (line: number, column: number) => void;
   /** On every document change made by the user (not by setContent / setReviewMode). */
   onDocChange?: () => void;
-  /** Up to 50 lines above and below the cursor line, each joined by newlines, and the whole cursor line. */
-  onContentChange?: (linesBefore: string, linesAfter: string, cursorLine: string) => void;
+  /** Up to 50 lines above and below the cursor line, each joined by newlines, the whole cursor line and the cursor's offset in it. */
+  onContentChange?: (linesBefore: string, linesAfter: string, cursorLine: string, column: number) => void;
+  /** The cursor or the selection moved without a change of the document. */
+  onCaretMoved?: () => void;
   /** The word under the pointer (>= 3 characters) or '' (shorter word, or the pointer left). */
   onHoverWord?: (word: string, x: number, y: number) => void;
   onGhostAccept?: (text: string) => void;

@@ -24,6 +24,7 @@ function setup(vimEnabled = false) {
     onHoverWord: vi.fn(),
     onGhostAccept: vi.fn(),
     onGhostReject: vi.fn(),
+    onCaretMoved: vi.fn(),
   };
   const parent = document.body.appendChild(document.createElement('div'));
   controller = createEditor(parent, { vimEnabled, events: () => events });
@@ -103,7 +104,7 @@ describe('reports of user edits', () => {
 
     expect(events.onDocChange).toHaveBeenCalledTimes(1);
     expect(events.onContentChange).toHaveBeenCalledTimes(1);
-    expect(events.onContentChange).toHaveBeenCalledWith(before, after, `line ${line}X`);
+    expect(events.onContentChange).toHaveBeenCalledWith(before, after, `line ${line}X`, `line ${line}X`.length);
     expect(events.onCursorChange).toHaveBeenLastCalledWith(line, `line ${line}X`.length + 1);
   });
 
@@ -113,6 +114,7 @@ describe('reports of user edits', () => {
     putCursor(view, 'first\nse'.length);
     expect(events.onCursorChange).toHaveBeenLastCalledWith(2, 3);
     expect(events.onDocChange).not.toHaveBeenCalled();
+    expect(events.onCaretMoved).toHaveBeenCalled();
   });
 
   it('reports an empty word when the pointer leaves', () => {
@@ -176,6 +178,15 @@ describe('ghost suggestion', () => {
 
     expect(events.onGhostReject).toHaveBeenCalledExactlyOnceWith(' = 1');
     expect(events.onGhostAccept).not.toHaveBeenCalled();
+  });
+
+  it('goes away when the cursor moves, so it never shows where it was not asked for', () => {
+    const { handle, view } = setup();
+    handle.setContent('let b\nlet c');
+    putCursor(view, 5);
+    handle.setSuggestion(' = 1');
+    putCursor(view, 11);
+    expect(ghost(view)).toBeNull();
   });
 
   it('clearing removes a shown ghost', () => {

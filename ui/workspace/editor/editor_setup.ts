@@ -79,13 +79,16 @@ export function createEditor(parent: HTMLElement, options: EditorOptions): Edito
 
   const reporter = EditorView.updateListener.of((update) => {
     if (update.docChanged || update.selectionSet) reportCursor(update.state);
+    if (update.selectionSet && !update.docChanged) events().onCaretMoved?.();
     if (!update.docChanged || update.transactions.some((tr) => tr.annotation(loading))) return;
     const ev = events();
     ev.onDocChange?.();
     if (ev.onContentChange) {
       const state = update.state;
-      const around = linesAround(state.doc, state.doc.lineAt(state.selection.main.head).number);
-      ev.onContentChange(around.linesBefore, around.linesAfter, around.cursorLine);
+      const head = state.selection.main.head;
+      const line = state.doc.lineAt(head);
+      const around = linesAround(state.doc, line.number);
+      ev.onContentChange(around.linesBefore, around.linesAfter, around.cursorLine, head - line.from);
     }
   });
 

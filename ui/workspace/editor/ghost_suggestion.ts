@@ -4,11 +4,11 @@ import { Decoration, EditorView, WidgetType, keymap } from '@codemirror/view';
 
 export const setGhost = StateEffect.define<string | null>();
 
-/** The ghost text being shown, or null. Any document change removes it. */
+/** The ghost text being shown, or null. Any document change, or the cursor moving, removes it. */
 export const ghostField = StateField.define<string | null>({
   create: () => null,
   update(value, tr) {
-    let next = tr.docChanged ? null : value;
+    let next = tr.docChanged || tr.selection ? null : value;
     for (const effect of tr.effects) if (effect.is(setGhost)) next = effect.value || null;
     return next;
   },
