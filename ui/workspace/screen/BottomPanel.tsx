@@ -2,11 +2,12 @@
 // switching tabs never loses a running command.
 import { Activity, GitBranch, SquareTerminal, type LucideIcon } from 'lucide-react';
 import { useI18n } from '../../shell/i18n/I18nProvider';
+import { CodeHealthPanel } from '../../assistant/code_health/CodeHealthPanel';
 import { GitPanel } from '../git/GitPanel';
 import { TerminalPanel } from '../terminal/TerminalPanel';
 import type { TerminalSession } from '../terminal/terminal_session';
+import type { CodeHealthSlot } from './code_health_slot';
 import { HelpHint } from './HelpHint';
-import { Placeholder } from './Placeholder';
 import { useScreen, type BottomTab, type ScreenStore } from './screen_store';
 import { useTexts } from './texts';
 
@@ -21,9 +22,11 @@ interface BottomPanelProps {
   narrow: boolean;
   projectPath: string;
   terminal: TerminalSession;
+  activeFile: string | null;
+  codeHealth: CodeHealthSlot;
 }
 
-export function BottomPanel({ store, narrow, projectPath, terminal }: BottomPanelProps) {
+export function BottomPanel({ store, narrow, projectPath, terminal, activeFile, codeHealth }: BottomPanelProps) {
   const { t } = useI18n();
   const text = useTexts();
   const bottom = useScreen(store, (s) => s.bottom);
@@ -74,7 +77,7 @@ export function BottomPanel({ store, narrow, projectPath, terminal }: BottomPane
       <div className="kw-bottom-body" role="tabpanel">
         {current.id === 'terminal' && <TerminalPanel session={terminal} projectPath={projectPath} />}
         {current.id === 'git' && <GitPanel projectPath={projectPath} />}
-        {current.id === 'health' && <Placeholder name={current.name} />}
+        {current.id === 'health' && <CodeHealthPanel activeFile={activeFile} {...codeHealth} />}
       </div>
     </section>
   );

@@ -9,8 +9,11 @@ import { ReviewBar } from '../session/ReviewBar';
 import { TabsBar } from '../session/TabsBar';
 import type { ProjectSession, SessionState } from '../session/session_api';
 import type { TerminalSession } from '../terminal/terminal_session';
+import type { ErrorShield } from '../../assistant/error_shield/error_shield';
 import { BottomPanel } from './BottomPanel';
+import type { CodeHealthSlot } from './code_health_slot';
 import { DragHandle } from './DragHandle';
+import { ErrorShieldBanner } from './ErrorShieldBanner';
 import { PreviewPane } from './PreviewPane';
 import { RightSidebar } from './RightSidebar';
 import { useScreen, type ScreenStore } from './screen_store';
@@ -29,9 +32,11 @@ interface CodeLayoutProps {
   visible: boolean;
   editorEvents: EditorEvents;
   terminal: TerminalSession;
+  codeHealth: CodeHealthSlot;
+  shield: ErrorShield;
 }
 
-export function CodeLayout({ store, session, state, narrow, visible, editorEvents, terminal }: CodeLayoutProps) {
+export function CodeLayout({ store, session, state, narrow, visible, editorEvents, terminal, codeHealth, shield }: CodeLayoutProps) {
   const text = useTexts();
   const vim = useScreen(store, (s) => s.vim);
   const bottom = useScreen(store, (s) => s.bottom);
@@ -57,6 +62,7 @@ export function CodeLayout({ store, session, state, narrow, visible, editorEvent
               <Editor vimEnabled={vim} {...editorEvents} />
             </div>
           </Suspense>
+          {visible && <ErrorShieldBanner shield={shield} />}
           {state.fileNotice && (
             <div className="kw-notice-layer">
               <FileNoticeView notice={state.fileNotice} />
@@ -79,7 +85,14 @@ export function CodeLayout({ store, session, state, narrow, visible, editorEvent
                 onResize={(height) => store.update((s) => ({ ...s, bottom: { ...s.bottom, height } }))}
               />
             )}
-            <BottomPanel store={store} narrow={narrow} projectPath={state.projectPath} terminal={terminal} />
+            <BottomPanel
+              store={store}
+              narrow={narrow}
+              projectPath={state.projectPath}
+              terminal={terminal}
+              activeFile={state.activeFile}
+              codeHealth={codeHealth}
+            />
           </>
         )}
       </div>
