@@ -1,7 +1,7 @@
 import { existsSync, readFileSync } from 'node:fs';
 import type { Page } from '@playwright/test';
 import type { ModelServer } from '../fixtures/model-server/server.mjs';
-import { sendWithTools, startModelServer, toolResults, useModelServer } from './support/assistant';
+import { chatBox, chatInput, sendWithTools, startModelServer, toolResults, useModelServer } from './support/assistant';
 import { expect, keepScreenshot, newEmail, test } from './support/fixtures';
 import { openSignedIn, signedUpUser, startWorkspaceHost, type Workspace } from './support/workspace';
 
@@ -26,8 +26,8 @@ test.describe('assistant chat', () => {
     server.reset().setModels('ollama', ['llama3:latest']);
   });
 
-  const chat = (page: Page) => page.getByTestId('chat-box');
-  const input = (page: Page) => chat(page).getByRole('textbox');
+  const chat = chatBox;
+  const input = chatInput;
 
   async function openChat(page: Page, as = token) {
     await openSignedIn(page, ws, as);
