@@ -7,9 +7,6 @@ import { projectOpenedText } from '../assistant/chat/project_message';
 import { createErrorShield } from '../assistant/error_shield/error_shield';
 import { providerEndpoints } from '../assistant/providers/endpoints';
 import { initProviders } from '../assistant/providers/startup';
-import { providerStore } from '../assistant/providers/store';
-import { createInlineCompletion } from '../assistant/inline/inline_completion';
-import { reportSuggestion, type SuggestionReport } from '../assistant/inline/telemetry';
 import { bridgeIndexHost, createSemanticIndex } from '../assistant/semantic';
 import { wireProviderEffects } from '../assistant/providers/setup_provider';
 import { spawnZsh } from '../lib/bridge';
@@ -24,6 +21,7 @@ import { UnsavedDialog } from './session/UnsavedDialog';
 import { useSessionState } from './session/useSessionState';
 import { createCodeHealthSlot } from './screen/code_health_slot';
 import { CodeLayout, type EditorEvents } from './screen/CodeLayout';
+import { createEditorAi } from './screen/editor_ai';
 import { CommandPalette } from './screen/CommandPalette';
 import { FirstRunWizard } from './screen/FirstRunWizard';
 import { loadLayout, saveLayout } from './screen/layout';
@@ -205,26 +203,15 @@ export default function WorkspaceScreen() {
   );
   scanRef.current = scan;
 
-  const [inline] = useState(() =>
-    createInlineCompletion({
+  const [editorAi] = useState(() =>
+    createEditorAi({
       editor: () => editorRef.current,
-      active: () => providerStore.get().activeRecord,
-      listed: () => providerStore.get().availableModels,
-      status: () => providerStore.get().status,
-      localOllama: () => store.get().ollama,
+      session: () => sessionRef.current!,
+      store,
+      chatSelection: () => chat.list.store.get().selection?.block ?? null,
     }),
   );
-  useEffect(() => () => inline.dispose(), [inline]);
-  const suggestionReport = useMemo(
-    () =>
-      (action: SuggestionReport['action'], text: string): SuggestionReport => ({
-        action,
-        text,
-        context: chat.list.store.get().selection?.block ?? null,
-        model: providerStore.get().activeRecord.model,
-      }),
-    [chat],
-  );
+  useEffect(() => () => editorAi.dispose(), [editorAi]);
   const editorEvents = useMemo<EditorEvents>(
     () => ({
       onReady: (handle) => {
@@ -235,12 +222,9 @@ export default function WorkspaceScreen() {
       },
       onDocChange: () => session.markEdited(),
       onCursorChange: (line, column) => session.setCursor(line, column),
-      onContentChange: inline.onContentChange,
-      onCaretMoved: inline.onCaretMoved,
-      onGhostAccept: (text) => void reportSuggestion(suggestionReport('accepted', text)),
-      onGhostReject: (text) => void reportSuggestion(suggestionReport('rejected', text)),
+      ...editorAi.events,
     }),
-    [inline, session, suggestionReport],
+    [editorAi, session],
   );
 
   const handlers = useMemo<ShortcutHandlers>(
@@ -313,6 +297,7 @@ export default function WorkspaceScreen() {
             terminal={terminal}
             codeHealth={codeHealth}
             shield={shield}
+            editorAi={editorAi}
           />
         )}
       >

@@ -13,6 +13,9 @@ import type { ErrorShield } from '../../assistant/error_shield/error_shield';
 import { BottomPanel } from './BottomPanel';
 import type { CodeHealthSlot } from './code_health_slot';
 import { DragHandle } from './DragHandle';
+import { EditSelectionBox } from './EditSelectionBox';
+import type { EditorAi } from './editor_ai';
+import { HoverTip } from '../editor/HoverTip';
 import { ErrorShieldBanner } from './ErrorShieldBanner';
 import { PreviewPane } from './PreviewPane';
 import { RightSidebar } from './RightSidebar';
@@ -34,14 +37,16 @@ interface CodeLayoutProps {
   terminal: TerminalSession;
   codeHealth: CodeHealthSlot;
   shield: ErrorShield;
+  editorAi: Pick<EditorAi, 'hoverTips' | 'editSelection'>;
 }
 
-export function CodeLayout({ store, session, state, narrow, visible, editorEvents, terminal, codeHealth, shield }: CodeLayoutProps) {
+export function CodeLayout({ store, session, state, narrow, visible, editorEvents, terminal, codeHealth, shield, editorAi }: CodeLayoutProps) {
   const text = useTexts();
   const vim = useScreen(store, (s) => s.vim);
   const bottom = useScreen(store, (s) => s.bottom);
   const sidebarWidth = useScreen(store, (s) => s.sidebarWidth);
   const preview = useScreen(store, (s) => s.preview);
+  const editBoxOpen = useScreen(store, (s) => s.editBoxOpen);
 
   return (
     <div className="kw-code" hidden={!visible}>
@@ -63,6 +68,8 @@ export function CodeLayout({ store, session, state, narrow, visible, editorEvent
             </div>
           </Suspense>
           {visible && <ErrorShieldBanner shield={shield} />}
+          {visible && editBoxOpen && <EditSelectionBox ops={editorAi.editSelection} onClose={() => store.set({ editBoxOpen: false })} />}
+          {visible && <HoverTip store={editorAi.hoverTips} />}
           {state.fileNotice && (
             <div className="kw-notice-layer">
               <FileNoticeView notice={state.fileNotice} />

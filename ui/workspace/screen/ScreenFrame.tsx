@@ -7,7 +7,6 @@ import type { ProjectSession, SessionState } from '../session/session_api';
 import { BottomNav } from './BottomNav';
 import { ChatPage } from './ChatPage';
 import DocsGuide from './DocsGuide';
-import { EditSelectionNotice } from './EditSelectionNotice';
 import { LaterDialog } from './LaterDialog';
 import { LATER_MODE_NAMES } from './modes';
 import { NarrowHeader } from './NarrowHeader';
@@ -35,7 +34,6 @@ export function ScreenFrame({ store, session, sessionState, isCeo, onScan, rende
   const narrow = useMediaQuery(NARROW_QUERY);
   const mode = useScreen(store, (s) => s.mode);
   const drawerOpen = useScreen(store, (s) => s.drawerOpen);
-  const editBoxOpen = useScreen(store, (s) => s.editBoxOpen);
   const laterDialog = useScreen(store, (s) => s.laterDialog);
   // The code layout mounts on its first visit and then stays, so the editor keeps its state.
   const [codeVisited, setCodeVisited] = useState(mode === 'code');
@@ -74,7 +72,6 @@ export function ScreenFrame({ store, session, sessionState, isCeo, onScan, rende
           </aside>
         </>
       )}
-      {editBoxOpen && <EditSelectionNotice onClose={() => store.set({ editBoxOpen: false })} />}
       {laterDialog && <LaterDialog title={laterTitles[laterDialog]} onClose={() => store.set({ laterDialog: null })} />}
       {children}
     </div>

@@ -116,7 +116,7 @@ describe('workspace screen', () => {
     expect(screen.getByTestId('status-lang')).toHaveTextContent('TSX ▲');
   });
 
-  it('Ctrl+K opens the palette without a file and the edit notice with one; Escape closes the notice', async () => {
+  it('Ctrl+K opens the palette without a file and the edit box with one; Escape closes the box', async () => {
     renderScreen({ mode: 'code' });
     const entry = await screen.findByText('main.ts');
     fireEvent.keyDown(window, { key: 'k', ctrlKey: true });
