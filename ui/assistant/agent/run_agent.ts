@@ -38,6 +38,7 @@ export async function runAgent(request: AgentRequest, project: ProjectFacts, dep
     semanticContext: request.semanticContext,
     memory: request.memory,
     project,
+    projectRules: request.projectRules,
   });
   const conversation = startConversation(systemPrompt, request.history, request.text, request.images);
   const tools = offeredTools(request, project.path);

@@ -19,6 +19,15 @@ function sections(prompt: string): string[] {
 }
 
 describe('buildSystemPrompt', () => {
+  it("puts the project's rules right after the project block, before the fragments", () => {
+    const rules = '## REGLAS DEL PROYECTO (AGENTS.md)\nSigue estas reglas del proyecto en todo lo que hagas:\nUsa pnpm.';
+    const prompt = buildSystemPrompt({ ...input, projectRules: rules });
+    const at = prompt.indexOf(rules);
+    expect(prompt.lastIndexOf('Símbolos clave:', at)).toBeGreaterThan(-1);
+    expect(prompt.slice(at + rules.length).startsWith('\n\nFragmentos relevantes:')).toBe(true);
+    expect(buildSystemPrompt(input)).not.toContain('REGLAS DEL PROYECTO');
+  });
+
   it('puts every section in its place, word for word where the product fixes the words', () => {
     const [opening, protocol, loop, stack, mode, projectBlock, memory, ...rest] = sections(buildSystemPrompt(input));
     expect(rest).toEqual([]);

@@ -23,6 +23,8 @@ export interface SystemPromptInput {
   semanticContext: string;
   memory: string;
   project: ProjectFacts;
+  /** The project's rules section (AGENTS.md), right after the project block; empty when none. */
+  projectRules?: string;
 }
 
 const SHOWN_SYMBOLS = 20;
@@ -56,6 +58,7 @@ export function buildSystemPrompt(input: SystemPromptInput): string {
   const mode = MODE_SECTIONS[input.intent];
   prompt += `${mode.heading}\n${mode.paragraph}`;
   prompt += `\n\n${projectBlock(input.project.path, input.project.index)}`;
+  if (input.projectRules) prompt += `\n\n${input.projectRules}`;
   prompt += input.semanticContext;
   if (input.memory.trim()) prompt += `\n\n${MEMORY_HEADING}\n${MEMORY_INTRO}\n${input.memory}`;
   return `${prompt}\n\n${END_MARKER}`;

@@ -18,6 +18,8 @@ export interface AgentRequest {
   isContinuousMode: boolean;
   loopContext: string;
   semanticContext: string;
+  /** The project's rules section (AGENTS.md, .kelt/rules.md), or empty. */
+  projectRules?: string;
   memory: string;
   /** The "user" and "ai" messages that stood in the chat before this request. */
   history: ChatMessage[];
@@ -51,6 +53,8 @@ export interface AgentWorkspace {
   openProject(path: string, quiet: boolean): Promise<void>;
   openFile(path: string): Promise<void>;
   proposeReview(path: string, originalCode: string, newCode: string): Promise<void>;
+  /** Keeps the file's present state for undo before the agent writes `content` there; throws when it cannot. */
+  recordWrite?(path: string, content: string): Promise<void>;
 }
 
 export type MessageId = number;

@@ -1,13 +1,13 @@
 // The agent's question to the user: run this shell command in this folder, or touch this path
 // outside the open project. Focus starts on "Cancelar" and stays inside; Escape declines.
-import { useEffect, useRef, useSyncExternalStore, type KeyboardEvent } from 'react';
+import { useEffect, useRef, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
 import '../../workspace/session/session.css';
 import type { Approvals, ApprovalQuestion } from './approvals';
 import { chatTexts } from './chat_texts';
 
 function keepFocusInside(event: KeyboardEvent<HTMLDivElement>) {
   if (event.key !== 'Tab') return;
-  const buttons = [...event.currentTarget.querySelectorAll<HTMLButtonElement>('button')];
+  const buttons = [...event.currentTarget.querySelectorAll<HTMLElement>('button, input')];
   const first = buttons[0];
   const last = buttons[buttons.length - 1];
   if (event.shiftKey && document.activeElement === first) {
@@ -19,7 +19,46 @@ function keepFocusInside(event: KeyboardEvent<HTMLDivElement>) {
   }
 }
 
-function Question({ question }: { question: ApprovalQuestion }) {
+/** "Always allow commands starting with …" and the project's rules, each removable. */
+function CommandRules({ question, onAllowAlways }: { question: Extract<ApprovalQuestion, { kind: 'shell' }>; onAllowAlways(rule: string): void }) {
+  const [rule, setRule] = useState(question.suggestedRule ?? '');
+  const [rules, setRules] = useState(question.rules ?? []);
+  if (!question.remember) return null;
+  return (
+    <div className="kc-approval-rules">
+      {question.suggestedRule ? (
+        <label className="kc-approval-rule-row">
+          <span>{chatTexts.alwaysAllowLabel}</span>
+          <input className="kc-approval-rule-input" value={rule} onChange={(event) => setRule(event.target.value)} spellCheck={false} />
+          <button type="button" disabled={!rule.trim()} onClick={() => onAllowAlways(rule)}>
+            {chatTexts.alwaysAllow}
+          </button>
+        </label>
+      ) : (
+        <p className="kc-approval-folder">{chatTexts.alwaysAsks}</p>
+      )}
+      {rules.length > 0 && (
+        <p className="kc-approval-folder">
+          {chatTexts.projectRules}{' '}
+          {rules.map((r) => (
+            <span key={r} className="kc-approval-rule">
+              <code>{r}</code>
+              <button
+                type="button"
+                aria-label={chatTexts.removeRule(r)}
+                onClick={() => void question.forget?.(r).then(() => setRules((list) => list.filter((x) => x !== r)))}
+              >
+                ✕
+              </button>
+            </span>
+          ))}
+        </p>
+      )}
+    </div>
+  );
+}
+
+function Question({ question, onAllowAlways }: { question: ApprovalQuestion; onAllowAlways(rule: string): void }) {
   if (question.kind === 'shell') {
     return (
       <>
@@ -28,6 +67,7 @@ function Question({ question }: { question: ApprovalQuestion }) {
         <p className="kc-approval-folder">
           {chatTexts.shellFolder} <code>{question.cwd}</code>
         </p>
+        <CommandRules key={question.command} question={question} onAllowAlways={onAllowAlways} />
       </>
     );
   }
@@ -62,7 +102,14 @@ export function ApprovalDialog({ approvals }: { approvals: Approvals }) {
           } else keepFocusInside(event);
         }}
       >
-        <Question question={question} />
+        <Question
+          question={question}
+          onAllowAlways={(rule) => {
+            if (question.kind !== 'shell') return;
+            void question.remember?.(rule).catch((error) => console.error('Error guardando la regla del comando:', error));
+            approvals.answer(true);
+          }}
+        />
         <div className="kelt-modal__actions">
           <button type="button" className="kelt-modal__primary" onClick={() => approvals.answer(true)}>
             {question.kind === 'shell' ? chatTexts.shellRun : chatTexts.outsideAllow}

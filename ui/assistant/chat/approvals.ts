@@ -3,7 +3,18 @@
 import type { OutsideApprovalRequest, ShellApprovalRequest } from '../agent/types';
 import { createStore, type Store } from '../providers/store';
 
-export type ApprovalQuestion = ({ kind: 'shell' } & ShellApprovalRequest) | ({ kind: 'outside' } & OutsideApprovalRequest);
+/** What the shell question offers besides yes and no: the project's rules for commands. */
+export interface CommandRuleOptions {
+  /** Prefix offered for "always allow"; empty when the command must always ask. */
+  suggestedRule: string;
+  rules: string[];
+  remember(rule: string): Promise<void>;
+  forget(rule: string): Promise<void>;
+}
+
+export type ApprovalQuestion =
+  | ({ kind: 'shell' } & ShellApprovalRequest & Partial<CommandRuleOptions>)
+  | ({ kind: 'outside' } & OutsideApprovalRequest);
 
 export interface PendingApproval {
   question: ApprovalQuestion | null;

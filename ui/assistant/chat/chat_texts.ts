@@ -88,6 +88,12 @@ export const chatTexts = {
   outsideQuestion: (tool: string) => `La herramienta ${tool} quiere acceder a una ruta fuera del proyecto abierto:`,
   outsideAllow: 'Permitir',
   decline: 'Cancelar',
+  alwaysAllow: 'Permitir siempre',
+  alwaysAllowLabel: 'Permitir siempre los comandos que empiecen por:',
+  alwaysAsks: 'Este comando siempre pide confirmación.',
+  projectRules: 'Reglas de este proyecto:',
+  removeRule: (rule: string) => `Quitar la regla ${rule}`,
+  ruleAllowed: (command: string) => `✅ Ejecutado sin preguntar por una regla del proyecto: \`${command}\``,
 };
 
 export const AVATARS: Record<string, string> = { ai: '🧠', tool: '⚙️', user: '👤' };

@@ -26,7 +26,10 @@ function setup(overrides: Partial<SendDeps> = {}) {
     loopContext: async () => 'bucle',
     isContinuousMode: () => false,
     showsContextInBubble: () => true,
-    readFile: async (path) => `contenido de ${path}`,
+    readFile: async (path) => {
+      if (/AGENTS\.md$|rules\.md$/.test(path)) throw new Error(`Error leyendo ${path}`);
+      return `contenido de ${path}`;
+    },
     runCommand: async (text) => text.startsWith('/ppt '),
     retrievalSwitches: () => ({ useWeb: false, useMemory: false }),
     ragSearch: async () => 'recuperado',
@@ -164,6 +167,27 @@ describe('sending a request', () => {
     await sent;
     expect(asked).toEqual([['/p', '¿dónde se calcula el total?']]);
     expect(requests[0].semanticContext).toBe(expected);
+  });
+
+  it("the project's rules go with every request; the chat says so once", async () => {
+    const { control, list, requests, finish, settle } = setup({
+      readFile: async (path) => {
+        if (path === '/p/AGENTS.md') return 'Usa pnpm, nunca npm.\n';
+        throw new Error(`Error leyendo ${path}`);
+      },
+    });
+    for (const text of ['uno', 'dos']) {
+      const sent = control.send(text);
+      await settle();
+      finish();
+      await sent;
+    }
+    expect(requests.map((r) => r.projectRules)).toEqual([
+      '## REGLAS DEL PROYECTO (AGENTS.md)\nSigue estas reglas del proyecto en todo lo que hagas:\nUsa pnpm, nunca npm.',
+      '## REGLAS DEL PROYECTO (AGENTS.md)\nSigue estas reglas del proyecto en todo lo que hagas:\nUsa pnpm, nunca npm.',
+    ]);
+    const notices = list.store.get().messages.filter((m) => m.role === 'system').map((m) => m.text);
+    expect(notices).toEqual(['📐 Reglas del proyecto aplicadas: AGENTS.md']);
   });
 
   it('attached images go with the request that reaches the agent, then are cleared', async () => {

@@ -4,6 +4,7 @@ import type { AgentRequest, ProjectFacts } from '../agent/types';
 import type { RouteDeps } from '../routing/route_request';
 import type { RoutingResult } from '../routing/types';
 import type { ProviderRecord } from '../providers/types';
+import { loadProjectRules } from '../agent/project_rules';
 import { attachedFilesBlock } from './attached_files';
 import type { ChatList } from './chat_state';
 import type { ChatMessage } from './message';
@@ -71,6 +72,8 @@ async function retrievedContext(deps: SendDeps, query: string): Promise<string> 
 export function createRequestControl(deps: SendDeps): RequestControl {
   const { list } = deps;
   let controller: AbortController | null = null;
+  // The chat says once which rules apply, and again only when they change.
+  let announcedRules = '';
 
   const finish = (own: AbortController) => {
     if (controller !== own) return;
@@ -110,6 +113,11 @@ export function createRequestControl(deps: SendDeps): RequestControl {
         const project = deps.project();
         const loopContext = await loopContextFor(deps, project);
         const semantic = project.path ? await deps.semanticSearch(project.path, routed.text) : '';
+        const rules = await loadProjectRules(project.path, deps.readFile);
+        if (rules && rules.section !== announcedRules) {
+          list.post({ role: 'system', text: `📐 Reglas del proyecto aplicadas: ${rules.sources.join(', ')}` });
+          announcedRules = rules.section;
+        }
         const retrieved = await retrievedContext(deps, routed.text);
         if (own.signal.aborted) return;
         const images = list.store.get().attachedImages;
@@ -125,6 +133,7 @@ export function createRequestControl(deps: SendDeps): RequestControl {
           // The companion's retrieval follows the project's fragments after a blank line.
           semanticContext: semantic && retrieved ? `${semantic}\n${retrieved}` : semantic || retrieved,
           memory: list.store.get().memory,
+          projectRules: rules?.section ?? '',
           history,
           catalogueTools: [],
         };

@@ -3,7 +3,10 @@
 import { commands } from '../../lib/bridge';
 import { companionFetch, companionJson } from '../../lib/companion';
 import { productAgentDeps, runAgent } from '../agent';
-import type { AgentWorkspace, ProjectFacts } from '../agent/types';
+import { allowedByRules, isDeniedCommand, suggestedPrefix } from '../agent/command_rules';
+import type { AgentWorkspace, ProjectFacts, ShellApprovalRequest } from '../agent/types';
+import { chatTexts } from './chat_texts';
+import { createCommandRuleStore, type CommandRuleStore } from './command_rule_store';
 import { routeRequest, routingStrategyStore } from '../routing';
 import type { LocalOllamaState } from '../routing/types';
 import { generateOnce } from '../providers/generate_once';
@@ -40,8 +43,33 @@ async function buildDeck(deck: unknown): Promise<Blob> {
   return res.blob();
 }
 
-export function productSendDeps(list: ChatList, setThinking: (on: boolean) => void, workspace: ChatWorkspace, approvals: Approvals): SendDeps {
+export function productSendDeps(
+  list: ChatList,
+  setThinking: (on: boolean) => void,
+  workspace: ChatWorkspace,
+  approvals: Approvals,
+  ruleStore: CommandRuleStore = createCommandRuleStore(),
+): SendDeps {
   const { store } = list;
+  // A command the project's rules allow runs without a question; any other asks, offering a rule.
+  const approveCommand = async (question: ShellApprovalRequest): Promise<boolean> => {
+    const project = workspace.project().path;
+    const rules = await ruleStore.rulesFor(project).catch(() => []);
+    if (allowedByRules(question.command, rules)) {
+      list.post({ role: 'system', text: chatTexts.ruleAllowed(question.command) });
+      return true;
+    }
+    return approvals.ask({
+      kind: 'shell',
+      ...question,
+      ...(project && {
+        suggestedRule: isDeniedCommand(question.command) ? '' : suggestedPrefix(question.command),
+        rules,
+        remember: (rule: string) => ruleStore.add(project, rule),
+        forget: (rule: string) => ruleStore.remove(project, rule),
+      }),
+    });
+  };
   const activeRecord = () => providerStore.get().activeRecord;
   return {
     list,
@@ -103,7 +131,7 @@ export function productSendDeps(list: ChatList, setThinking: (on: boolean) => vo
             setThinking: (on) => !signal.aborted && setThinking(on),
             setRunning: () => {},
           },
-          approve: (question) => approvals.ask({ kind: 'shell', ...question }),
+          approve: (question) => approveCommand(question),
           approveOutside: (question) => approvals.ask({ kind: 'outside', ...question }),
         }),
         signal,
