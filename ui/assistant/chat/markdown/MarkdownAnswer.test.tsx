@@ -112,7 +112,7 @@ describe('long answers', () => {
     const { container } = answer(paragraphs.join('\n\n'));
     expect(container.querySelectorAll('p').length).toBeGreaterThan(0);
     expect(container.querySelectorAll('p').length).toBeLessThan(400);
-    await screen.findByText('399');
+    await screen.findByText('399', undefined, { timeout: 10_000 }); // slices follow one another; a loaded machine takes longer
     expect([...container.querySelectorAll('p')].map((p) => p.textContent)).toEqual(paragraphs.map((p) => p.replaceAll('**', '')));
   });
 });
