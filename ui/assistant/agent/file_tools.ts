@@ -22,7 +22,10 @@ export const readFileTool: ToolExecutor = {
     const path = textArg(args, 'path');
     const refusal = await refusalOutsideProject('read_file', path, context);
     if (refusal) return refusal;
-    return context.deps.native.readFileContent(path);
+    const text = await context.deps.native.readFileContent(path);
+    const max = context.maxResultChars;
+    if (!max || text.length <= max) return text;
+    return `${text.slice(0, max)}\n${resultTexts.fileCut(max, text.length)}`;
   },
 };
 
@@ -32,7 +35,9 @@ export const writeFileTool: ToolExecutor = {
     const path = textArg(args, 'path');
     const refusal = await refusalOutsideProject('write_file', path, context);
     if (refusal) return refusal;
-    await context.deps.native.saveFileContent(path, textArg(args, 'content'));
+    const content = textArg(args, 'content');
+    await context.deps.workspace.recordWrite?.(path, content);
+    await context.deps.native.saveFileContent(path, content);
     // Reloading shows the new file in the tree and posts the project message to the chat.
     if (context.projectPath) await context.deps.workspace.openProject(context.projectPath, false);
     return resultTexts.fileSaved(path);

@@ -262,3 +262,27 @@ describe('cancel', () => {
     expect(agent.turnCalls).toHaveLength(0);
   });
 });
+
+describe("a local model's context", () => {
+  it('a huge file reaches the model cut with a marker, and a long session is fitted with a note in the chat', async () => {
+    const huge = 'const x = 1;\n'.repeat(20000); // 260,000 characters
+    const history = Array.from({ length: 40 }, (_, n) => ({ role: n % 2 ? ('ai' as const) : ('user' as const), text: `mensaje ${n} `.repeat(300) }));
+    const agent = fakeAgent({
+      model: (turn) => (turn === 0 ? { calls: [call('read_file', { path: FORM })] } : { text: ['Hecho.'] }),
+      files: { [FORM]: huge },
+    });
+    await runAgent(request({ history }), project(), agent.deps);
+
+    const second = agent.conversations[1];
+    const result = second.find((m) => m.role === 'tool')!.content as string;
+    expect(result.length).toBeLessThan(huge.length);
+    expect(result).toMatch(/\[\.\.\. archivo recortado: se muestran los primeros \d+ de 260000 caracteres\./);
+    // Under the window less the answer's room, with the request itself intact.
+    const chars = second.reduce((n, m) => n + (typeof m.content === 'string' ? m.content.length : 0), 0);
+    expect(chars / 3.5).toBeLessThan(8192 - 2048);
+    expect(second.some((m) => m.role === 'user' && m.content === 'Añade validación al formulario')).toBe(true);
+    expect(agent.chat.filter((m) => m.role === 'system').map((m) => m.text)).toEqual([
+      expect.stringMatching(/^✂️ Conversación ajustada al contexto del modelo \(8192 tokens\): \d+ resultados de herramientas acortados, \d+ mensajes antiguos omitidos\.$/),
+    ]);
+  });
+});

@@ -1,6 +1,7 @@
 // The agent loop: one chat request, answered turn after turn until the model stops calling tools.
 import { errorText } from '../../lib/bridge';
 import { RunCancelled, throwIfCancelled } from './cancellation';
+import { contextWindow, fitConversation, promptBudget } from './context_budget';
 import { assistantEntry, startConversation, toolEntry } from './conversation';
 import { executeToolCall } from './execute_tool';
 import { runStreamedTurn } from './streamed_turn';
@@ -45,7 +46,10 @@ export async function runAgent(request: AgentRequest, project: ProjectFacts, dep
   const keepsGoing = offersBuiltInTools(request);
   const sampling = { precise: isPreciseIntent(request.intent) };
   const limit = request.isContinuousMode ? CONTINUOUS_TURN_LIMIT : TURN_LIMIT;
-  const context = { deps, projectPath: project.path, signal };
+  const budget = promptBudget(request.config);
+  // A single tool result may take about half of what the prompt can hold.
+  const context = { deps, projectPath: project.path, signal, maxResultChars: Math.floor(budget * 3.5 * 0.5) };
+  let announcedFit = false;
   let turns = 0;
   let calledTool = false;
   let end: AgentEnd = 'turn-limit';
@@ -53,7 +57,12 @@ export async function runAgent(request: AgentRequest, project: ProjectFacts, dep
     while (turns < limit) {
       throwIfCancelled(signal);
       turns++;
-      const { result, calls } = await runStreamedTurn(deps, request.config, conversation, tools, sampling, signal);
+      const fitted = fitConversation(conversation, budget);
+      if ((fitted.shortened || fitted.dropped) && !announcedFit) {
+        announcedFit = true;
+        deps.chat.post({ role: 'system', text: chatTexts.contextFitted(contextWindow(request.config), fitted.shortened, fitted.dropped) });
+      }
+      const { result, calls } = await runStreamedTurn(deps, request.config, fitted.messages, tools, sampling, signal);
       conversation.push(assistantEntry(result, calls));
       if (!calls.length) {
         end = 'answered';

@@ -7,6 +7,8 @@ export interface ToolContext {
   /** '' when no project is open. */
   projectPath: string;
   signal?: AbortSignal;
+  /** The longest result a tool may hand back, so one file never fills the model's context. */
+  maxResultChars?: number;
 }
 
 export interface ToolExecutor {

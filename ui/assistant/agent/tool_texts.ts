@@ -12,6 +12,8 @@ export const progressTexts = {
 
 export const resultTexts = {
   fileSaved: (path: string) => `Archivo guardado en ${path}`,
+  fileCut: (shown: number, total: number) =>
+    `[... archivo recortado: se muestran los primeros ${shown} de ${total} caracteres. Usa search_in_project para encontrar la parte que necesitas.]`,
   reviewProposed: (path: string) =>
     `Propuesta de reemplazo generada en ${path}. Pendiente de revisión del usuario. Tu trabajo en este archivo ha terminado, espera a que el usuario apruebe.`,
   commandOutput: (output: string) => `Salida del comando:\n${output}`,
@@ -31,4 +33,6 @@ export const chatTexts = {
   toolFailed: (tool: string, error: string) => `❌ Error en ${tool}: ${error}`,
   connectionError: (message: string) => `⚠️ Error de conexión: ${message || 'Error desconocido'}`,
   noAnswer: 'La IA no generó ninguna respuesta.',
+  contextFitted: (window: number, shortened: number, dropped: number) =>
+    `✂️ Conversación ajustada al contexto del modelo (${window} tokens): ${shortened} resultados de herramientas acortados, ${dropped} mensajes antiguos omitidos.`,
 };
