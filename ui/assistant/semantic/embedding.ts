@@ -1,7 +1,8 @@
 // Embeddings from the local Ollama server. Texts go to /api/embed as a list when the server takes
 // lists (one request for many chunks); a text that gets no vector that way is asked for alone,
 // first from /api/embed, then from the older /api/embeddings.
-import { postJson, readJson, replyErrorMessage } from '../providers/http';
+import { ollamaEmbed, ollamaEmbeddings, type EmbedReply } from '../providers/embeddings';
+import { replyErrorMessage } from '../providers/http';
 
 const EMBEDDING_MODEL_MARKS = ['embed', 'bge', 'nomic', 'mxbai', 'minilm', 'e5'];
 export const DEFAULT_EMBEDDING_MODEL = 'nomic-embed-text';
@@ -30,22 +31,21 @@ export function createEmbedder(baseUrl: string, model: string, options: { batch?
   let requests = 0;
   let batching = options.batch ?? true;
 
-  async function post(path: string, body: unknown): Promise<{ ok: boolean; status: number; body: unknown }> {
+  const counted = (reply: Promise<EmbedReply>) => {
     requests++;
-    const res = await postJson(`${baseUrl}${path}`, body);
-    return { ok: res.ok, status: res.status, body: await readJson(res) };
-  }
+    return reply;
+  };
 
   async function embedOne(text: string): Promise<Vector | Error> {
     try {
-      const reply = await post('/api/embed', { model, input: text });
+      const reply = await counted(ollamaEmbed(baseUrl, model, text));
       const first = (reply.body as { embeddings?: unknown[] } | null)?.embeddings?.[0];
       if (reply.ok && isVector(first)) return first;
     } catch {
       // The older endpoint may still answer.
     }
     try {
-      const reply = await post('/api/embeddings', { model, prompt: text });
+      const reply = await counted(ollamaEmbeddings(baseUrl, model, text));
       if (!reply.ok) return new Error(replyErrorMessage(reply.body) || `Error de embeddings local (${reply.status})`);
       const vector = (reply.body as { embedding?: unknown } | null)?.embedding;
       return isVector(vector) ? vector : new Error('Respuesta de embeddings sin vector');
@@ -57,7 +57,7 @@ export function createEmbedder(baseUrl: string, model: string, options: { batch?
   /** The batch's vectors, or null when the server did not answer the list as a list. */
   async function embedBatch(texts: readonly string[]): Promise<Vector[] | null> {
     try {
-      const reply = await post('/api/embed', { model, input: texts });
+      const reply = await counted(ollamaEmbed(baseUrl, model, texts));
       const embeddings = (reply.body as { embeddings?: unknown[] } | null)?.embeddings;
       if (reply.ok && Array.isArray(embeddings) && embeddings.length === texts.length && embeddings.every(isVector)) return embeddings;
     } catch {
