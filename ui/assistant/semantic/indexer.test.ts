@@ -100,6 +100,25 @@ describe('indexing', () => {
     expect(memory.writes.filter((p) => p === INDEX)).toHaveLength(3);
   });
 
+  it('writes a large index a few times its size in all, not once every five files', async () => {
+    server().setModels('ollama', MODELS);
+    const line = (i: number) => `export const value${i} = compute(${i});`.padEnd(99, ' ');
+    const files = Object.fromEntries(Array.from({ length: 200 }, (_, f) => [`f${f}.ts`, Array.from({ length: 30 }, (_, i) => line(f * 30 + i)).join('\n')]));
+    const memory = memoryHost(files);
+    const save = memory.host.saveFileContent;
+    const written: number[] = [];
+    memory.host.saveFileContent = (path, content) => {
+      if (path === INDEX) written.push(content.length);
+      return save(path, content);
+    };
+    await runOnce(memory);
+    expect(Object.keys(memory.index().files)).toHaveLength(200);
+    const total = written.reduce((a, b) => a + b, 0);
+    expect(total).toBeLessThan(8 * written.at(-1)!);
+    // Still saved along the way, so an interrupted run keeps most of its work.
+    expect(written.length).toBeGreaterThan(10);
+  });
+
   it("keeps the product's folder out of the project's repository, without touching an ignore file already there", async () => {
     server().setModels('ollama', MODELS);
     const fresh = memoryHost({ 'a.ts': 'const alpha = 1;' });

@@ -13,10 +13,14 @@ export const MAX_INDEXED_CHARS = 80000;
 const SAVE_EVERY = 5;
 /**
  * Saving rewrites the whole file, so on a large index a save every five files would make a run's
- * writing grow with the square of its size. Past this many stored chunks a save also waits until a
- * quarter as many new ones have come in, which keeps the total written to a few times the index.
+ * writing grow with the square of its size. Past this size (in characters of the file) a save also
+ * waits until the index has grown by a quarter, which keeps the total written to a few times the
+ * index. Counted in characters, not chunks: a chunk of 768 numbers takes ten times one of 64.
  */
-const SMALL_INDEX_CHUNKS = 2000;
+const SMALL_INDEX_CHARS = 256_000;
+/** About what a chunk takes in the file: its text, and each number of its vector on a line of its own. */
+const chunkChars = (chunk: Partial<IndexedChunk>) =>
+  (typeof chunk.content === 'string' ? chunk.content.length : 0) + 36 * (Array.isArray(chunk.vector) ? chunk.vector.length : 0);
 
 export interface IndexerHost extends IndexFileHost {
   listProjectFiles(path: string, extensions: string[], skipFolders: string[]): Promise<{ files: string[] }>;
@@ -71,9 +75,9 @@ export async function indexProject(options: IndexRunOptions): Promise<IndexRunRe
   const embedder = createEmbedder(options.ollamaBase, model, { batch: options.batch });
 
   const present = new Set<string>();
-  const chunkCount = () => Object.values(loaded.index.files).reduce((n, entry) => n + entry.chunks.length, 0);
-  let savedChunks = chunkCount();
-  let unsavedChunks = 0;
+  let savedChars = 0;
+  for (const entry of Object.values(loaded.index.files)) for (const chunk of entry.chunks) savedChars += chunkChars(chunk);
+  let unsavedChars = 0;
   let fresh = 0;
   let cached = 0;
   let stored = 0;
@@ -97,16 +101,16 @@ export async function indexProject(options: IndexRunOptions): Promise<IndexRunRe
       }
       loaded.index.files[key] = { hash, chunks };
       loaded.text.forget(key);
-      unsavedChunks += chunks.length;
+      for (const chunk of chunks) unsavedChars += chunkChars(chunk);
     }
     cache.touched(loaded);
     const before = stored;
     stored += files.length;
     const fifthReached = Math.floor(stored / SAVE_EVERY) > Math.floor(before / SAVE_EVERY);
-    if (fifthReached && (savedChunks < SMALL_INDEX_CHUNKS || unsavedChunks * 4 >= savedChunks)) {
+    if (fifthReached && (savedChars < SMALL_INDEX_CHARS || unsavedChars * 4 >= savedChars)) {
       await save(cache, loaded);
-      savedChunks += unsavedChunks;
-      unsavedChunks = 0;
+      savedChars += unsavedChars;
+      unsavedChars = 0;
     }
   };
 
