@@ -77,17 +77,21 @@ export class IndexText {
     this.formatted.delete(path);
   }
 
+  /**
+   * Formats a changed entry now. A run calls this as each file's vectors come in, so that a save
+   * of a large index, already one long step for the host to take, has only to join.
+   */
+  update(path: string, entry: FileEntry): void {
+    // Nested two levels deep (root → files → entry): every line after the first moves 4 spaces.
+    this.formatted.set(path, `    ${JSON.stringify(path)}: ${JSON.stringify(entry, null, 2).replace(/\n/g, '\n    ')}`);
+  }
+
   text(index: SemanticIndex): string {
     const paths = Object.keys(index.files);
     if (paths.length === 0) return JSON.stringify({ model: index.model, files: {} }, null, 2);
     const members = paths.map((path) => {
-      let entry = this.formatted.get(path);
-      if (entry === undefined) {
-        // Nested two levels deep (root → files → entry): every line after the first moves 4 spaces.
-        entry = JSON.stringify(index.files[path], null, 2).replace(/\n/g, '\n    ');
-        this.formatted.set(path, entry);
-      }
-      return `    ${JSON.stringify(path)}: ${entry}`;
+      if (!this.formatted.has(path)) this.update(path, index.files[path]);
+      return this.formatted.get(path);
     });
     return `{\n  "model": ${JSON.stringify(index.model)},\n  "files": {\n${members.join(',\n')}\n  }\n}`;
   }

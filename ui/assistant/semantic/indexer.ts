@@ -100,7 +100,7 @@ export async function indexProject(options: IndexRunOptions): Promise<IndexRunRe
         else chunks.push({ ...piece, vector });
       }
       loaded.index.files[key] = { hash, chunks };
-      loaded.text.forget(key);
+      loaded.text.update(key, loaded.index.files[key]);
       for (const chunk of chunks) unsavedChars += chunkChars(chunk);
     }
     cache.touched(loaded);

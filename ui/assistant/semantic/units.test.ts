@@ -98,6 +98,12 @@ describe('index file', () => {
     const text = new IndexText();
     expect(text.text(value)).toBe(JSON.stringify(value, null, 2));
     expect(text.text({ model: 'm', files: {} })).toBe(JSON.stringify({ model: 'm', files: {} }, null, 2));
+
+    // An entry replaced and formatted ahead of the save, and a new one formatted by it.
+    value.files['empty.md'] = { hash: '2_c20', chunks: [{ filePath: 'empty.md', content: 'x', startLine: 1, endLine: 1, vector: [3] }] };
+    text.update('empty.md', value.files['empty.md']);
+    value.files['new.ts'] = { hash: '0_0', chunks: [] };
+    expect(text.text(value)).toBe(JSON.stringify(value, null, 2));
   });
 
   it.each([['not json'], ['[]'], ['{"model": 3, "files": {}}'], ['{"model": "m", "files": []}']])('%s reads as empty', (text) => {
