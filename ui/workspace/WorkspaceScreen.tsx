@@ -16,6 +16,7 @@ import type { FileNode } from '../lib/types';
 import { useI18n } from '../shell/i18n/I18nProvider';
 import type { EditorHandle } from './editor/editor_api';
 import { createProjectSession } from './session/project_session';
+import type { ProjectSession } from './session/session_api';
 import { bridgeSessionHost } from './session/session_host';
 import { UnsavedDialog } from './session/UnsavedDialog';
 import { useSessionState } from './session/useSessionState';
@@ -38,6 +39,14 @@ import './screen/themes.css';
 import './screen/workspace.css';
 
 const DISK_CHECK_MS = 5000;
+
+/** Undone changes show at once: the tree, the open tabs (a removed file's clean tab closes). */
+async function afterUndo(session: ProjectSession, files: { removed: string[] }) {
+  await session.refreshTree();
+  const { tabs, dirty } = session.getState();
+  for (const path of files.removed) if (!dirty.has(path) && tabs.some((t) => t.path === path)) await session.closeTab(path);
+  await session.checkDisk();
+}
 
 export default function WorkspaceScreen() {
   const location = useLocation();
@@ -83,6 +92,12 @@ export default function WorkspaceScreen() {
       filePaths: () => sessionRef.current!.allFilePaths(),
       previewHtml: (html) => store.update(showPreviewHtml(html)),
       semanticSearch: (path, text) => semantic.search(path, text),
+      unsavedFiles: () => sessionRef.current!.getState().dirty,
+      filesRestored: async (files) => {
+        await afterUndo(sessionRef.current!, files);
+        void semantic.update(sessionRef.current!.getState().projectPath, 'quiet');
+      },
+      language: () => languageRef.current,
     }),
   );
   const [shield] = useState(() => createErrorShield());
@@ -91,6 +106,7 @@ export default function WorkspaceScreen() {
       host: bridgeSessionHost(),
       editor: () => editorRef.current,
       postToChat: (note) => void chat.post(note),
+      beforeReviewWrite: (review, text) => chat.checkpoints.beforeReviewWrite(review, text),
       onProjectOpened: (info) => {
         if (!info.quiet) chat.post({ role: 'ai', text: projectOpenedText(info) });
         void semantic.update(info.path, 'opened');

@@ -24,6 +24,8 @@ export interface ChatBoxProps {
   onInsertCode?: (code: string) => void;
   onOpenLink?: (url: string) => void;
   onPreviewHtml?: (html: string) => void;
+  /** Undo of the answers of requests that changed files. */
+  undo?: BubbleActions['undo'];
   availableModels: string[];
   onChangeModel(model: string): void;
   onScanModels(): void;
@@ -74,8 +76,8 @@ export function ChatBox(props: ChatBoxProps) {
       }
     : {};
   const actions = useMemo<BubbleActions>(
-    () => ({ onInsertCode: props.onInsertCode, onOpenLink: props.onOpenLink, onPreviewHtml: props.onPreviewHtml }),
-    [props.onInsertCode, props.onOpenLink, props.onPreviewHtml],
+    () => ({ onInsertCode: props.onInsertCode, onOpenLink: props.onOpenLink, onPreviewHtml: props.onPreviewHtml, undo: props.undo }),
+    [props.onInsertCode, props.onOpenLink, props.onPreviewHtml, props.undo],
   );
 
   useEffect(() => {

@@ -6,11 +6,14 @@ import { AVATARS, chatTexts } from './chat_texts';
 import { htmlBlocks } from './html_blocks';
 import type { ChatMessage } from './message';
 import { ReasoningBlock } from './ReasoningBlock';
+import type { CheckpointTexts } from '../checkpoints/texts';
+import { UndoChanges, type UndoAction } from './UndoChanges';
 
 export interface BubbleActions {
   onInsertCode?: (code: string) => void;
   onOpenLink?: (url: string) => void;
   onPreviewHtml?: (html: string) => void;
+  undo?: { run: UndoAction; texts: CheckpointTexts };
 }
 
 function HtmlCards({ text, onPreviewHtml }: { text: string; onPreviewHtml?: (html: string) => void }) {
@@ -57,6 +60,7 @@ function Body({ message, actions }: { message: ChatMessage; actions: BubbleActio
         </>
       )}
       {message.modelRouted ? <div className="kc-routed">{chatTexts.swarmAnswer(message.modelRouted)}</div> : null}
+      {message.checkpoint && actions.undo ? <UndoChanges checkpoint={message.checkpoint} onUndo={actions.undo.run} texts={actions.undo.texts} /> : null}
     </>
   );
 }

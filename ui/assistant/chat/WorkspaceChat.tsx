@@ -1,6 +1,8 @@
 // The workspace's chat: the session's state and the active provider shown by ChatBox.
-import { useCallback } from 'react';
+import { useCallback, useMemo } from 'react';
 import { useProvider } from '../../workspace/screen/useProvider';
+import { useI18n } from '../../shell/i18n/I18nProvider';
+import { CHECKPOINT_TEXTS } from '../checkpoints/texts';
 import { setupProvider } from '../providers/setup_provider';
 import { ChatBox } from './ChatBox';
 import { useChatSession, useChatState } from './chat_session';
@@ -16,6 +18,8 @@ export function WorkspaceChat({ fullHeight = false, onInsertCode, onPreviewHtml 
   const state = useChatState(session);
   const provider = useProvider();
   const send = useCallback((text: string) => void session.send(text), [session]);
+  const texts = CHECKPOINT_TEXTS[useI18n().language];
+  const undo = useMemo(() => ({ run: session.undo, texts }), [session, texts]);
   return (
     <ChatBox
       messages={state.messages}
@@ -29,6 +33,7 @@ export function WorkspaceChat({ fullHeight = false, onInsertCode, onPreviewHtml 
       providerOnline={provider.status === 'online'}
       onInsertCode={onInsertCode}
       onPreviewHtml={onPreviewHtml}
+      undo={undo}
       availableModels={provider.availableModels}
       onChangeModel={(model) => void setupProvider(provider.activeRecord.provider, model)}
       onScanModels={() => void session.scanModels()}

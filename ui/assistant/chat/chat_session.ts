@@ -2,6 +2,13 @@
 // stored chats and the connection greeting, wired to the agent, routing and the companion.
 import { createContext, useContext, useMemo, useSyncExternalStore } from 'react';
 import { commands } from '../../lib/bridge';
+import type { Language } from '../../shell/i18n/translations';
+import type { CheckpointRef } from '../checkpoints/checkpoint_file';
+import type { CheckpointHost } from '../checkpoints/checkpoint_store';
+import { bridgeCheckpointHost, createCheckpoints, type Checkpoints } from '../checkpoints/checkpoints';
+import { CHECKPOINT_TEXTS } from '../checkpoints/texts';
+import type { UndoOutcome } from '../checkpoints/undo';
+import { createAnswerCheckpoints, type UndoHooks } from './answer_checkpoints';
 import { providerStore } from '../providers/store';
 import { createApprovals, type Approvals } from './approvals';
 import { createChatList, type ChatList, type ChatState } from './chat_state';
@@ -18,6 +25,11 @@ import { companionChatApi, storedChats, type StoredChats } from './stored_chats'
 
 export type { ChatWorkspace };
 
+/** What undo needs from the workspace; without it nothing counts as unsaved and nothing refreshes. */
+export interface UndoWorkspace extends Partial<Pick<UndoHooks, 'unsavedFiles' | 'filesRestored'>> {
+  language?(): Language;
+}
+
 export interface ChatSession extends RequestControl, StoredChats {
   list: ChatList;
   approvals: Approvals;
@@ -32,9 +44,16 @@ export interface ChatSession extends RequestControl, StoredChats {
   attachFile(path: string): void;
   removeAttachedFile(path: string): void;
   filePaths(): string[];
+  checkpoints: Checkpoints;
+  /** Undoes the changes of the request whose answer holds `ref`; changed files stop it unless confirmed. */
+  undo(ref: CheckpointRef, confirmed: boolean): Promise<UndoOutcome>;
 }
 
-export function createChatSession(workspace: ChatWorkspace, api: ChatApi = companionChatApi): ChatSession {
+export function createChatSession(
+  workspace: ChatWorkspace & UndoWorkspace,
+  api: ChatApi = companionChatApi,
+  checkpointHost: CheckpointHost = bridgeCheckpointHost,
+): ChatSession {
   const list = createChatList();
   const { store } = list;
   const approvals = createApprovals();
@@ -53,7 +72,14 @@ export function createChatSession(workspace: ChatWorkspace, api: ChatApi = compa
     if (was && !on && store.get().messages.length > 1) void sync.push(store.get().messages);
   };
 
-  const control = createRequestControl(productSendDeps(list, setThinking, workspace, approvals));
+  const checkpointTexts = () => CHECKPOINT_TEXTS[workspace.language?.() ?? 'es-LA'];
+  const checkpoints = createCheckpoints({ host: checkpointHost, texts: checkpointTexts });
+  const answers = createAnswerCheckpoints(list, checkpoints, {
+    unsavedFiles: () => workspace.unsavedFiles?.() ?? new Set(),
+    filesRestored: async (files) => workspace.filesRestored?.(files),
+    store: () => void sync.push(store.get().messages),
+  });
+  const control = createRequestControl(answers.sendDeps(productSendDeps(answers.list, setThinking, answers.workspace(workspace), approvals)));
 
   // A request that ends is stored whole: its answer streams in after the thinking flag went off,
   // so the synchronisation at that moment holds at most the answer's first piece. A request that
@@ -110,6 +136,8 @@ export function createChatSession(workspace: ChatWorkspace, api: ChatApi = compa
       if (!attachedFiles.includes(path)) store.set({ attachedFiles: [...attachedFiles, path] });
     },
     filePaths: () => workspace.filePaths(),
+    checkpoints,
+    undo: (ref, confirmed) => answers.undo(ref, confirmed),
     removeAttachedFile: (path) => store.set({ attachedFiles: store.get().attachedFiles.filter((p) => p !== path) }),
     async scanModels() {
       store.set({ isScanningModels: true });

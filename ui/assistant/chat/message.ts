@@ -1,5 +1,6 @@
 // The chat's message record: what the panel shows, what the companion stores, and what the agent
 // posts while it works.
+import type { CheckpointRef } from '../checkpoints/checkpoint_file';
 
 export type ChatRole = 'user' | 'ai' | 'tool' | 'system';
 
@@ -17,4 +18,6 @@ export interface ChatMessage {
    * picture; in any other answer an address written by the model stays text.
    */
   picture?: string;
+  /** The answer of an agent request that changed files: where its checkpoint is, for undo. */
+  checkpoint?: CheckpointRef;
 }

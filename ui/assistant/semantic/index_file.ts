@@ -34,6 +34,13 @@ export const INDEX_FILE = '.kelt/embeddings.json';
 export const DATA_FOLDER_IGNORE = '.kelt/.gitignore';
 const DATA_FOLDER_IGNORE_TEXT = '# KELT DUZE keeps its own data here (semantic index, checkpoints).\n*\n';
 
+/** Writes the product folder's ignore file unless present: one the user wrote is theirs. */
+export async function ensureDataFolderIgnored(host: Pick<IndexFileHost, 'getFileStatus' | 'saveFileContent'>, projectPath: string) {
+  const ignore = `${projectPath.replace(/[/\\]+$/, '')}/${DATA_FOLDER_IGNORE}`;
+  const present = await host.getFileStatus(ignore).then(() => true, () => false);
+  if (!present) await host.saveFileContent(ignore, DATA_FOLDER_IGNORE_TEXT);
+}
+
 export function indexPath(projectPath: string): string {
   return `${projectPath.replace(/[/\\]+$/, '')}/${INDEX_FILE}`;
 }
@@ -139,10 +146,7 @@ export class IndexFileCache {
   async save(loaded: Loaded): Promise<void> {
     await this.host.saveFileContent(this.path, loaded.text.text(loaded.index));
     if (!this.folderIgnored) {
-      const ignore = `${this.projectPath.replace(/[/\\]+$/, '')}/${DATA_FOLDER_IGNORE}`;
-      // An ignore file the user wrote is theirs: only a missing one is written.
-      const present = await this.host.getFileStatus(ignore).then(() => true, () => false);
-      if (!present) await this.host.saveFileContent(ignore, DATA_FOLDER_IGNORE_TEXT);
+      await ensureDataFolderIgnored(this.host, this.projectPath);
       this.folderIgnored = true;
     }
     loaded.stamp = await this.host.getFileStatus(this.path).then(stampOf, () => 'missing');

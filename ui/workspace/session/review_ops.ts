@@ -37,6 +37,8 @@ export async function acceptReview(core: SessionCore) {
   // what was kept.
   const text = core.reviewShown ? (core.deps.editor()?.getContent() ?? review.newCode) : review.newCode;
   try {
+    // Not keeping the earlier state must not cost the user the change they accepted.
+    await core.deps.beforeReviewWrite?.(review, text).catch((err) => console.error('Punto de restauración no guardado:', err));
     await core.deps.host.saveFileContent(review.path, text);
   } catch (err) {
     console.error('Error guardando cambios revisados:', err);

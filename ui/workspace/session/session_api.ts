@@ -95,6 +95,8 @@ export interface SessionDeps {
   postToChat(note: ChatNote): void;
   /** After a successful (non-failed) open: the semantic index and the chat's project message plug in here. */
   onProjectOpened?(info: ProjectOpenedInfo): void;
+  /** Before an accepted review writes `text`: the agent's checkpoints keep the file's earlier state. */
+  beforeReviewWrite?(review: PendingReview, text: string): Promise<void>;
   /** After a successful save or accepted review: Error Shield and the semantic index plug in here. */
   onSaved?(path: string, text: string): void;
   /** apply code: the screen switches to mode "code". */
