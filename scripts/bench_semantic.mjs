@@ -85,6 +85,27 @@ function indexRun(page, folder) {
   }, folder);
 }
 
+/**
+ * The host's bridge alone, writing a file of the index's size: the synchronous part of one
+ * save_file_content call (the payload's JSON and the request's body), median of three. A run's
+ * longest task cannot be shorter than its last write of the whole index.
+ */
+function bridgeWriteTime(page, indexFile, scratch) {
+  return page.evaluate(async ({ indexFile, scratch }) => {
+    const host = window.__KELT_HOST__;
+    const content = await host.invoke('read_file_content', { path: indexFile });
+    const times = [];
+    for (let i = 0; i < 3; i++) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      const t0 = performance.now();
+      const written = host.invoke('save_file_content', { path: scratch, content });
+      times.push(performance.now() - t0);
+      await written;
+    }
+    return times.sort((a, b) => a - b)[1];
+  }, { indexFile, scratch });
+}
+
 const embedRequests = (server) => server.requests('ollama.embed').length + server.requests('ollama.embeddings').length;
 
 async function indexFigures(page, server, front, folder, refuseLists) {
@@ -93,10 +114,12 @@ async function indexFigures(page, server, front, folder, refuseLists) {
   const before = embedRequests(server) + front.refused;
   const figures = await indexRun(page, folder);
   const requests = embedRequests(server) + front.refused - before;
-  const stored = JSON.parse(readFileSync(path.join(folder, '.kelt', 'embeddings.json'), 'utf8'));
+  const text = readFileSync(path.join(folder, '.kelt', 'embeddings.json'), 'utf8');
+  const stored = JSON.parse(text);
   const embedded = Object.values(stored.files).filter((entry) => entry.chunks.length === 1).length;
   if (embedded !== FILES) throw new Error(`the index holds ${embedded} embedded files, not ${FILES}`);
-  return { ...figures, requests };
+  const bridgeWrite = await bridgeWriteTime(page, path.join(folder, '.kelt', 'embeddings.json'), path.join(home, 'scratch.json'));
+  return { ...figures, requests, megabytes: text.length / 1e6, bridgeWrite };
 }
 
 const ms = (x) => `${x.toFixed(1)} ms`;
@@ -128,9 +151,10 @@ console.log(`indexing ${FILES.toLocaleString('en')} small files in nested folder
 for (const [label, refuseLists] of [['batched', false], ['one text per request', true]]) {
   const run = await indexFigures(page, server, front, path.join(home, refuseLists ? 'single' : 'batched'), refuseLists);
   console.log(`  ${label}: ${ms(run.total)} in all (index running ${ms(run.indexing)}), ` +
-    `${(run.requests / FILES).toFixed(2)} embedding requests per file`);
+    `${(run.requests / FILES).toFixed(2)} embedding requests per file, index file ${run.megabytes.toFixed(1)} MB`);
   budgetLine('    longest task while indexing', run.longestTask, '< 50 ms', run.longestTask < 50);
   console.log(`    longest gap between two frames ${ms(run.longestFrameGap)}; longest task from the open on ${ms(run.longestTaskOpening)}`);
+  console.log(`    the bridge alone, one write of the index file: ${ms(run.bridgeWrite)} in one task`);
 }
 
 await browser.close();
