@@ -37,7 +37,17 @@ export interface Workspace {
   /** The host's session cookie: its printed secret is good for one trade only, so pages share this. */
   cookie: { name: string; value: string };
   file(relative: string): string;
+  /** Closes the served host and starts a new one on the same home, as a user restarting it. */
+  restart(): Promise<void>;
   close(): Promise<void>;
+}
+
+async function serveAndTrade(env: NodeJS.ProcessEnv, companion: Companion): Promise<Pick<Workspace, 'served' | 'cookie'>> {
+  const served = await startServedHost({ env, companionUrl: companion.url });
+  const traded = await fetch(served.startUrl, { redirect: 'manual' });
+  const [name, value] = (traded.headers.get('set-cookie') ?? '').split(';')[0].split('=');
+  if (!name || !value) throw new Error(`kelt-code --serve gave no session cookie (HTTP ${traded.status})`);
+  return { served, cookie: { name, value } };
 }
 
 export async function startWorkspaceHost(
@@ -58,21 +68,21 @@ export async function startWorkspaceHost(
     XDG_DATA_HOME: path.join(home, '.local/share'),
     XDG_CACHE_HOME: path.join(home, '.cache'),
   };
-  const served = await startServedHost({ env, companionUrl: companion.url });
-  const traded = await fetch(served.startUrl, { redirect: 'manual' });
-  const [name, value] = (traded.headers.get('set-cookie') ?? '').split(';')[0].split('=');
-  if (!name || !value) throw new Error(`kelt-code --serve gave no session cookie (HTTP ${traded.status})`);
-  return {
+  const ws: Workspace = {
     home,
     project,
-    served,
-    cookie: { name, value },
+    ...(await serveAndTrade(env, companion)),
     file: (relative) => path.join(project, relative),
+    restart: async () => {
+      await ws.served.close();
+      Object.assign(ws, await serveAndTrade(env, companion));
+    },
     close: async () => {
-      await served.close();
+      await ws.served.close();
       rmSync(home, { recursive: true, force: true });
     },
   };
+  return ws;
 }
 
 /** A verified plain user (the suite's CEO must exist first) and its session token. */

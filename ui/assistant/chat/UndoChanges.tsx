@@ -15,7 +15,9 @@ export function UndoChanges({ checkpoint, onUndo, texts }: { checkpoint: Checkpo
   const [view, setView] = useState<View>({ kind: 'idle' });
   const warning = useRef<HTMLDivElement>(null);
   // The question grows the bubble below the log's fold: it comes into view.
-  useEffect(() => warning.current?.scrollIntoView?.({ block: 'nearest' }), [view.kind]);
+  useEffect(() => {
+    warning.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [view.kind]);
   if (checkpoint.undone) return <div className="kc-undo kc-undo-done">{texts.undone}</div>;
 
   const run = async (confirmed: boolean) => {
