@@ -25,6 +25,23 @@ describe('file tools', () => {
     expect(chat[0].text).toBe('✍️ Escribiendo archivo: new.ts');
   });
 
+  it('write_file lets the workspace keep the earlier text first, and writes nothing when it cannot', async () => {
+    const path = `${PROJECT}/src/form.ts`;
+    for (const keeps of [true, false]) {
+      const { run, deps, files } = setUp({ files: { [path]: 'antes' } });
+      const seen: string[] = [];
+      const workspace = deps.workspace as typeof deps.workspace & { recordWrite(path: string, content: string): Promise<void> };
+      workspace.recordWrite = async (p, content) => {
+        seen.push(`${files.get(p)} → ${content}`);
+        if (!keeps) throw 'sin espacio';
+      };
+      const result = await run('write_file', { path, content: 'después' });
+      expect(seen).toEqual(['antes → después']);
+      expect(files.get(path)).toBe(keeps ? 'después' : 'antes');
+      expect(result).toBe(keeps ? `Archivo guardado en ${path}` : 'Error: sin espacio');
+    }
+  });
+
   it('list_directory asks for one level and formats it', async () => {
     const { run, deps, chat } = setUp({ tree: [{ name: 'a.ts', path: `${PROJECT}/a.ts`, is_dir: false, children: [] }] });
     const result = await run('list_directory', { path: `${PROJECT}/` });

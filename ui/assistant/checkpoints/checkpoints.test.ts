@@ -1,35 +1,14 @@
-// Checkpoints against a real folder: the host's file commands are played by node:fs with the
-// host's own rules (parents created on save, text must be UTF-8, one-level listings).
-import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, unlinkSync, writeFileSync, existsSync } from 'node:fs';
+// Checkpoints against a real folder.
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { CHECKPOINT_FOLDER, checkpointPath, type CheckpointRef } from './checkpoint_file';
-import type { CheckpointHost } from './checkpoint_store';
 import { createCheckpoints, type Checkpoints } from './checkpoints';
+import { fsHost } from './fs_test_host';
 import { CHECKPOINT_TEXTS } from './texts';
 
 const texts = CHECKPOINT_TEXTS['es-LA'];
-
-const fsHost: CheckpointHost = {
-  async readFileContent(p) {
-    return new TextDecoder('utf-8', { fatal: true }).decode(readFileSync(p));
-  },
-  async saveFileContent(p, content) {
-    mkdirSync(path.dirname(p), { recursive: true });
-    writeFileSync(p, content);
-  },
-  async deleteFile(p) {
-    unlinkSync(p);
-  },
-  async getFileStatus(p) {
-    const s = statSync(p);
-    return { size_bytes: s.size, modified_ms: s.mtimeMs, is_file: s.isFile() };
-  },
-  async getDirectoryTree(p) {
-    return readdirSync(p, { withFileTypes: true }).map((d) => ({ name: d.name, path: path.join(p, d.name), is_dir: d.isDirectory(), children: [] }));
-  },
-};
 
 let project: string;
 let clock: number;
