@@ -100,6 +100,19 @@ describe('indexing', () => {
     expect(memory.writes.filter((p) => p === INDEX)).toHaveLength(3);
   });
 
+  it('leaves the index file alone when a run finds nothing new and nothing gone', async () => {
+    server().setModels('ollama', MODELS);
+    const memory = memoryHost({ 'a.ts': 'const alpha = 1;', 'b.ts': 'const beta = 2;' });
+    await runOnce(memory);
+    const writes = memory.writes.length;
+    const again = await runOnce(memory);
+    expect(again.result).toMatchObject({ fresh: 0, cached: 2 });
+    expect(memory.writes).toHaveLength(writes);
+    memory.remove('b.ts');
+    await runOnce(memory);
+    expect(Object.keys(memory.index().files)).toEqual(['a.ts']);
+  });
+
   it('writes a large index a few times its size in all, not once every five files', async () => {
     server().setModels('ollama', MODELS);
     const line = (i: number) => `export const value${i} = compute(${i});`.padEnd(99, ' ');

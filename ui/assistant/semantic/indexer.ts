@@ -154,7 +154,10 @@ export async function indexProject(options: IndexRunOptions): Promise<IndexRunRe
       }
     if (removed) cache.touched(loaded);
   }
-  await save(cache, loaded);
+  // A run that changed nothing leaves the file alone: on a large index the rewrite is the longest
+  // step of a run, and the window's focus and every save start one.
+  const unchanged = stored === 0 && removed === 0 && Object.keys(loaded.index.files).length > 0;
+  if (!unchanged) await save(cache, loaded);
   report(`¡Indexación semántica completa! (${fresh} archivos nuevos, ${cached} en caché)`);
   return { fresh, cached, removed, requests: embedder.requests };
 }
