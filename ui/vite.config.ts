@@ -21,5 +21,7 @@ export default defineConfig({
     exclude: ['node_modules/**', 'dist/**'],
     setupFiles: ['./test-setup.ts'],
     restoreMocks: true,
+    // Rendering suites run a few seconds each on two busy cores; the limit is for hangs, not speed.
+    testTimeout: 15_000,
   },
 });
