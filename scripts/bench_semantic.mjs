@@ -32,9 +32,10 @@ function writeProject(root) {
 }
 
 /**
- * Opens the project the way the folder chooser does and waits for the status bar's "⚡ RAG:" text
- * to come and go. Long tasks and frame gaps count from the moment the text appears, so drawing the
- * explorer of the newly opened project is not charged to the index.
+ * Opens the project the way the folder chooser does (or, with `folder` null, gives the window the
+ * focus again) and waits for the status bar's "⚡ RAG:" text to come and go. Long tasks and frame
+ * gaps count from the moment the text appears, so drawing the explorer of the newly opened project
+ * is not charged to the index.
  */
 function indexRun(page, folder) {
   return page.evaluate(async (folder) => {
@@ -68,7 +69,8 @@ function indexRun(page, folder) {
         }
       });
       watch.observe(bar, { subtree: true, childList: true, characterData: true });
-      void window.__KELT_WORKSPACE__.openProject(folder, true);
+      if (folder) void window.__KELT_WORKSPACE__.openProject(folder, true);
+      else window.dispatchEvent(new Event('focus'));
     });
     // Tasks still running when the text went are reported a moment later.
     await new Promise((resolve) => setTimeout(resolve, 200));
@@ -156,6 +158,9 @@ for (const [label, refuseLists] of [['batched', false], ['one text per request',
   console.log(`    longest gap between two frames ${ms(run.longestFrameGap)}; longest task from the open on ${ms(run.longestTaskOpening)}`);
   console.log(`    the bridge alone, one write of the index file: ${ms(run.bridgeWrite)} in one task`);
 }
+const again = await indexRun(page, null);
+console.log(`  the window focused again, nothing changed: ${ms(again.total)} in all`);
+budgetLine('    longest task while indexing', again.longestTask, '< 50 ms', again.longestTask < 50);
 
 await browser.close();
 app.stop();
