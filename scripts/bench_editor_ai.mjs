@@ -5,6 +5,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { start } from '../tests/fixtures/model-server/server.mjs';
 import { completionOverheads, installCompletionProbes, installKeyPaint } from './lib/completion_timing.mjs';
+import { startCpuTrace, stopCpuTrace } from './lib/main_thread_cpu.mjs';
 import { budgetLine, launchChromium, openWorkspace, percentileOf, startServedHost } from './lib/served_page.mjs';
 
 const [binary] = process.argv.slice(2);
@@ -23,7 +24,7 @@ writeFileSync(
 
 // The model answers at once: what is measured is the interface's own time around the call.
 const server = await start({ port: 0, cors: 'on', models: { ollama: [MODEL] } });
-server.script('ollama.generate', { content: 'value);', repeat: true });
+server.script('ollama.generate', { content: 'values.length;', repeat: true });
 
 /** The active AI record, as the settings screen saves it. */
 function useModelAt(baseUrl) {
@@ -98,41 +99,57 @@ async function typingRun() {
   for (let k = 0; k < 16; k++) {
     await page.keyboard.type(`const v${k} = `, { delay: 25 });
     await page.waitForTimeout(250);
-    await page.keyboard.type('value);', { delay: 25 });
+    await page.keyboard.type('values.length;', { delay: 25 });
     await page.keyboard.press('Enter');
   }
   await page.waitForTimeout(200);
-  return page.evaluate(() => window.__keyLatency);
+  return page.evaluate(() => window.__keyPaint);
+}
+
+/** Runs `measure` under a trace; resolves with its result and the CPU reader for its spans. */
+async function traced(measure) {
+  await startCpuTrace(browser, page);
+  const result = await measure();
+  return [result, await stopCpuTrace(browser, page)];
 }
 
 await openLongFileMidway(true);
-const overheads = await completionRun();
-const typingOn = await typingRun();
+const [overheads, cpuCompleting] = await traced(completionRun);
+const [keysOn, cpuTypingOn] = await traced(typingRun);
 const asked = server.requests('ollama.generate').length;
 
 useModelAt(await deadAddress());
 await page.reload();
 await openLongFileMidway(false);
-const typingOff = await typingRun();
+const [keysOff, cpuTypingOff] = await traced(typingRun);
 
 const pct = percentileOf;
-const of = (key) => overheads.map((o) => o[key]);
-const line = (what, value, budget) => budgetLine(what, value, `< ${budget} ms`, value < budget);
-line(`debounce fired → request issued p50 (${overheads.length})`, pct(of('toRequest'), 50), 5);
-line(`debounce fired → request issued p99 (${overheads.length})`, pct(of('toRequest'), 99), 5);
-const work = overheads.map((o) => o.toDom + o.frameWork);
-const withWait = overheads.map((o) => o.toDom + o.frameWait + o.frameWork);
-line('answer arrived → ghost painted p50', pct(work, 50), 5);
-line('answer arrived → ghost painted p99', pct(work, 99), 5);
-console.log(
-  `  not counted above: the wait for the display's next frame, p50 ${pct(of('frameWait'), 50).toFixed(1)} ms, p99 ${pct(of('frameWait'), 99).toFixed(1)} ms ` +
-    `(with it: p50 ${pct(withWait, 50).toFixed(1)} ms, p99 ${pct(withWait, 99).toFixed(1)} ms); ` +
-    `the model server's round trip: p50 ${pct(of('roundTrip'), 50).toFixed(1)} ms`,
+const p50p99 = (xs) => `p50 ${pct(xs, 50).toFixed(1)} ms, p99 ${pct(xs, 99).toFixed(1)} ms`;
+const pair = (what, wall, cpu, budget) => {
+  for (const p of [50, 99]) budgetLine(`${what} p${p}`, pct(wall, p), `< ${budget} ms`, pct(wall, p) < budget);
+  console.log(`  the page's main-thread CPU inside the same spans (other processes' load left out): ${p50p99(cpu)}`);
+};
+
+console.log(`${overheads.length} completions, the model answering at once (its round trip: ${p50p99(overheads.map((o) => o.roundTrip))})`);
+pair(
+  'debounce fired → request issued',
+  overheads.map((o) => o.toRequest),
+  overheads.map((o) => cpuCompleting(o.fired, o.request.start)),
+  5,
 );
-line(`typing, Shadowpen on: key → paint p50 (${typingOn.length} keys)`, pct(typingOn, 50), 16);
-line(`typing, Shadowpen on: key → paint p99 (${typingOn.length} keys)`, pct(typingOn, 99), 16);
-console.log(`  Shadowpen off, same keys: p50 ${pct(typingOff, 50).toFixed(1)} ms, p99 ${pct(typingOff, 99).toFixed(1)} ms (${typingOff.length} keys); ` +
-  `requests to the model in all: ${asked}`);
+pair(
+  'answer arrived → ghost painted',
+  overheads.map((o) => o.toDom + o.frameWork),
+  overheads.map((o) => cpuCompleting(o.request.end, o.painted)),
+  5,
+);
+console.log(`  not counted above: the wait for the display's next frame, ${p50p99(overheads.map((o) => o.frameWait))}`);
+
+const keyWall = (keys) => keys.map((k) => k.to - k.from);
+console.log(`\ntyping mid-file in 10,000 lines, ${keysOn.length} keys, the model answering at once`);
+pair('Shadowpen on: key → paint', keyWall(keysOn), keysOn.map((k) => cpuTypingOn(k.from, k.to)), 16);
+console.log(`  Shadowpen off, same keys: ${p50p99(keyWall(keysOff))}; main-thread CPU ${p50p99(keysOff.map((k) => cpuTypingOff(k.from, k.to)))}`);
+console.log(`  requests to the model in all: ${asked}`);
 
 await browser.close();
 app.stop();

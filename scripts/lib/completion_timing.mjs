@@ -63,6 +63,9 @@ export function completionOverheads({ timerStarts, ghosts, requests }) {
     const ghost = ghosts.find((g) => g.inDom >= request.end);
     if (fired === undefined || !ghost) continue;
     out.push({
+      fired,
+      request,
+      painted: ghost.painted,
       toRequest: request.start - fired,
       toDom: ghost.inDom - request.end,
       frameWait: ghost.frame - ghost.inDom,
@@ -73,11 +76,11 @@ export function completionOverheads({ timerStarts, ghosts, requests }) {
   return out;
 }
 
-/** Runs in the page: key press → the end of the frame that shows it, for every key from now on. */
+/** Runs in the page: key press → the end of the frame that shows it ({from, to}), for every key from now on. */
 export function installKeyPaint() {
-  window.__keyLatency = [];
+  window.__keyPaint = [];
   document.addEventListener('keydown', (e) => {
-    const t = e.timeStamp;
-    requestAnimationFrame(() => setTimeout(() => window.__keyLatency.push(performance.now() - t), 0));
+    const from = e.timeStamp;
+    requestAnimationFrame(() => setTimeout(() => window.__keyPaint.push({ from, to: performance.now() }), 0));
   }, true);
 }
