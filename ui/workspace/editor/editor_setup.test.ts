@@ -95,7 +95,7 @@ describe('reports of user edits', () => {
   it.each([
     [60, numbered(10, 59), numbered(61, 110)],
     [3, numbered(1, 2), numbered(4, 53)],
-  ])('at line %i hands 50-line windows around the cursor', (line, before, after) => {
+  ])('at line %i hands 50-line windows around the cursor', async (line, before, after) => {
     const { handle, view, events } = setup();
     handle.setContent(numbered(1, 120));
     putCursor(view, view.state.doc.line(line).to);
@@ -105,16 +105,29 @@ describe('reports of user edits', () => {
     expect(events.onDocChange).toHaveBeenCalledTimes(1);
     expect(events.onContentChange).toHaveBeenCalledTimes(1);
     expect(events.onContentChange).toHaveBeenCalledWith(before, after, `line ${line}X`, `line ${line}X`.length);
-    expect(events.onCursorChange).toHaveBeenLastCalledWith(line, `line ${line}X`.length + 1);
+    await vi.waitFor(() => expect(events.onCursorChange).toHaveBeenLastCalledWith(line, `line ${line}X`.length + 1));
   });
 
-  it('reports the cursor on a bare selection change without calling it an edit', () => {
+  it('reports the cursor on a bare selection change without calling it an edit', async () => {
     const { handle, view, events } = setup();
     handle.setContent('first\nsecond');
     putCursor(view, 'first\nse'.length);
-    expect(events.onCursorChange).toHaveBeenLastCalledWith(2, 3);
+    await vi.waitFor(() => expect(events.onCursorChange).toHaveBeenLastCalledWith(2, 3));
     expect(events.onDocChange).not.toHaveBeenCalled();
     expect(events.onCaretMoved).toHaveBeenCalled();
+  });
+
+  it('reports the cursor after the frame that shows the edits, once for a burst of them', async () => {
+    const { handle, view, events } = setup();
+    handle.setContent('abc');
+    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    events.onCursorChange.mockClear();
+    putCursor(view, 3);
+    typeText(view, 'd');
+    typeText(view, 'e');
+    expect(events.onCursorChange).not.toHaveBeenCalled();
+    await vi.waitFor(() => expect(events.onCursorChange).toHaveBeenCalledOnce());
+    expect(events.onCursorChange).toHaveBeenCalledWith(1, 6);
   });
 
   it('reports an empty word when the pointer leaves', () => {

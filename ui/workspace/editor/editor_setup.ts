@@ -76,9 +76,24 @@ export function createEditor(parent: HTMLElement, options: EditorOptions): Edito
     const { line, column } = lineAndColumn(state.doc, state.selection.main.head);
     events().onCursorChange?.(line, column);
   };
+  // A cursor report re-renders the workspace around the editor (the status bar shows the position).
+  // It goes out after the frame that shows the edit, at most once a frame, so that render never
+  // stands between a key and its paint.
+  let cursorQueued = false;
+  const queueCursorReport = (): void => {
+    if (cursorQueued) return;
+    cursorQueued = true;
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        cursorQueued = false;
+        if (!destroyed) reportCursor(view.state);
+      }, 0),
+    );
+  };
+  let destroyed = false;
 
   const reporter = EditorView.updateListener.of((update) => {
-    if (update.docChanged || update.selectionSet) reportCursor(update.state);
+    if (update.docChanged || update.selectionSet) queueCursorReport();
     if (update.selectionSet && !update.docChanged) events().onCaretMoved?.();
     if (!update.docChanged || update.transactions.some((tr) => tr.annotation(loading))) return;
     const ev = events();
@@ -162,7 +177,6 @@ export function createEditor(parent: HTMLElement, options: EditorOptions): Edito
       (err) => console.error('Error cargando los atajos de Vim:', err),
     );
   }
-  let destroyed = false;
   if (vimOn) applyVim();
 
   const onPointerMove = (event: MouseEvent): void => {
