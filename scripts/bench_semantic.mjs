@@ -4,6 +4,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { start } from '../tests/fixtures/model-server/server.mjs';
 import { startEmbedFront } from './lib/embed_front.mjs';
+import { longestBetween, traceMainThread } from './lib/main_thread_trace.mjs';
 import { searchFigures } from './lib/semantic_search_page.mjs';
 import { budgetLine, launchChromium, openWorkspace, percentileOf, startServedHost } from './lib/served_page.mjs';
 
@@ -37,8 +38,8 @@ function writeProject(root) {
  * gaps count from the moment the text appears, so drawing the explorer of the newly opened project
  * is not charged to the index.
  */
-function indexRun(page, folder) {
-  return page.evaluate(async (folder) => {
+async function indexRun(page, folder) {
+  const traced = await traceMainThread(page, () => page.evaluate(async (folder) => {
     const bar = document.querySelector('[data-testid="status-bar"]');
     const ragShown = () => bar.textContent.includes('⚡ RAG:');
     const tasks = [];
@@ -61,8 +62,9 @@ function indexRun(page, folder) {
     const goneAt = await new Promise((resolve, reject) => {
       const timer = setTimeout(() => reject(new Error('the index did not finish within 40 minutes')), 2_400_000);
       const watch = new MutationObserver(() => {
-        if (shownAt === undefined && ragShown()) shownAt = performance.now();
+        if (shownAt === undefined && ragShown()) shownAt = performance.mark('rag-shown').startTime;
         if (shownAt !== undefined && !ragShown()) {
+          performance.mark('rag-gone');
           watch.disconnect();
           clearTimeout(timer);
           resolve(performance.now());
@@ -84,7 +86,8 @@ function indexRun(page, folder) {
       longestTaskOpening: Math.max(0, ...tasks.map((e) => e.duration)),
       longestFrameGap: longest(gaps),
     };
-  }, folder);
+  }, folder));
+  return { ...traced.result, longestTaskCpu: longestBetween(traced, 'rag-shown', 'rag-gone').cpu };
 }
 
 /**
@@ -155,12 +158,14 @@ for (const [label, refuseLists] of [['batched', false], ['one text per request',
   console.log(`  ${label}: ${ms(run.total)} in all (index running ${ms(run.indexing)}), ` +
     `${(run.requests / FILES).toFixed(2)} embedding requests per file, index file ${run.megabytes.toFixed(1)} MB`);
   budgetLine('    longest task while indexing', run.longestTask, '< 50 ms', run.longestTask < 50);
+  budgetLine('    longest task in processor time', run.longestTaskCpu, '< 50 ms', run.longestTaskCpu < 50);
   console.log(`    longest gap between two frames ${ms(run.longestFrameGap)}; longest task from the open on ${ms(run.longestTaskOpening)}`);
   console.log(`    the bridge alone, one write of the index file: ${ms(run.bridgeWrite)} in one task`);
 }
 const again = await indexRun(page, null);
 console.log(`  the window focused again, nothing changed: ${ms(again.total)} in all`);
 budgetLine('    longest task while indexing', again.longestTask, '< 50 ms', again.longestTask < 50);
+budgetLine('    longest task in processor time', again.longestTaskCpu, '< 50 ms', again.longestTaskCpu < 50);
 
 await browser.close();
 app.stop();
