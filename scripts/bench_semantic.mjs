@@ -91,24 +91,26 @@ async function indexRun(page, folder) {
 }
 
 /**
- * The host's bridge alone, writing a file of the index's size: the synchronous part of one
- * save_file_content call (the payload's JSON and the request's body), median of three. A run's
- * longest task cannot be shorter than its last write of the whole index.
+ * The host's bridge alone, writing a file of the index's size: the task of one save_file_content
+ * call (the payload's JSON and the request's body), on the clock and in processor time, median of
+ * three. A run's longest task cannot be shorter than its last write of the whole index.
  */
-function bridgeWriteTime(page, indexFile, scratch) {
-  return page.evaluate(async ({ indexFile, scratch }) => {
+async function bridgeWriteTime(page, indexFile, scratch) {
+  const traced = await traceMainThread(page, () => page.evaluate(async ({ indexFile, scratch }) => {
     const host = window.__KELT_HOST__;
     const content = await host.invoke('read_file_content', { path: indexFile });
-    const times = [];
     for (let i = 0; i < 3; i++) {
       await new Promise((resolve) => setTimeout(resolve, 100));
-      const t0 = performance.now();
-      const written = host.invoke('save_file_content', { path: scratch, content });
-      times.push(performance.now() - t0);
-      await written;
+      // The call runs in a task of its own, between the two marks.
+      performance.mark(`write${i}`);
+      const written = await new Promise((resolve) => setTimeout(() => resolve([host.invoke('save_file_content', { path: scratch, content })]), 0));
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      performance.mark(`sent${i}`);
+      await written[0];
     }
-    return times.sort((a, b) => a - b)[1];
-  }, { indexFile, scratch });
+  }, { indexFile, scratch }));
+  const writes = [0, 1, 2].map((i) => longestBetween(traced, `write${i}`, `sent${i}`));
+  return { wall: percentileOf(writes.map((w) => w.wall), 50), cpu: percentileOf(writes.map((w) => w.cpu), 50) };
 }
 
 const embedRequests = (server) => server.requests('ollama.embed').length + server.requests('ollama.embeddings').length;
@@ -160,7 +162,7 @@ for (const [label, refuseLists] of [['batched', false], ['one text per request',
   budgetLine('    longest task while indexing', run.longestTask, '< 50 ms', run.longestTask < 50);
   budgetLine('    longest task in processor time', run.longestTaskCpu, '< 50 ms', run.longestTaskCpu < 50);
   console.log(`    longest gap between two frames ${ms(run.longestFrameGap)}; longest task from the open on ${ms(run.longestTaskOpening)}`);
-  console.log(`    the bridge alone, one write of the index file: ${ms(run.bridgeWrite)} in one task`);
+  console.log(`    the bridge alone, one write of the index file: a task of ${ms(run.bridgeWrite.wall)}, ${ms(run.bridgeWrite.cpu)} of processor time`);
 }
 const again = await indexRun(page, null);
 console.log(`  the window focused again, nothing changed: ${ms(again.total)} in all`);
