@@ -63,7 +63,8 @@ stage "interface unit tests"
 stage_log vitest bash -c 'cd ui && npm run --silent test -- --allowOnly=false'
 
 stage "browser end-to-end suites"
-stage_log playwright env KELT_BUILD_DIR="$(cd "$BUILD" && pwd)" bash -c 'cd ui && npm run --silent e2e'
+# Some suites keep routing keys in the secure store: they get a private, unlocked Secret Service.
+stage_log playwright env KELT_BUILD_DIR="$(cd "$BUILD" && pwd)" bash scripts/with-keyring.sh bash -c 'cd ui && npm run --silent e2e'
 
 stage "window suite"
 stage_log window bash scripts/window-test.sh "$BUILD"
