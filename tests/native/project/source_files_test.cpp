@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "support/env_override.h"
@@ -55,6 +57,19 @@ TEST_F(ListProjectFiles, SkipsNamedFoldersInAnyCaseAndWhatIgnoreFilesExclude) {
   write_file(dir / ".gitignore", "generated/\n");
   ASSERT_TRUE(run_capture("git init -q " + shell_quote(dir.str())));
   EXPECT_EQ(sorted_files(), Json::array({"keep/build.ts", "src/app.ts"}));
+}
+
+TEST_F(ListProjectFiles, SpecialFilesAndLinkLoopsAreNotListedAndADeepTreeIsWalked) {
+  write_file(dir / "ok.ts", "x");
+  ASSERT_EQ(::mkfifo((dir / "pipe.ts").c_str(), 0600), 0);  // opening it would block a reader
+  std::filesystem::create_directory_symlink(dir.path(), dir / "loop");
+  std::filesystem::path deep = dir.path();
+  for (int i = 0; i < 300; ++i) deep /= "d";
+  write_file(deep / "bottom.ts", "x");
+  Json files = sorted_files();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[1], "ok.ts");
+  EXPECT_EQ(std::string(files[0]).size(), 300u * 2 + std::string("bottom.ts").size());
 }
 
 TEST_F(ListProjectFiles, MissingFolderListsNothingAndEmptyPathIsAnError) {
