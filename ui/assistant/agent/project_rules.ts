@@ -1,5 +1,6 @@
 // The project's own rules for the agent: AGENTS.md at the project root and .kelt/rules.md, added
 // to the system prompt under their own heading, bounded so they never crowd out the request.
+import { pathInFolder } from '../../workspace/session/texts';
 export const RULE_FILES = ['AGENTS.md', '.kelt/rules.md'];
 export const MAX_RULES_CHARS = 8000;
 export const RULES_HEADING = '## REGLAS DEL PROYECTO';
@@ -13,10 +14,9 @@ export interface ProjectRules {
 
 export async function loadProjectRules(projectPath: string, readFile: (path: string) => Promise<string>): Promise<ProjectRules | null> {
   if (!projectPath) return null;
-  const root = projectPath.replace(/[/\\]+$/, '');
   const found: { source: string; text: string }[] = [];
   for (const source of RULE_FILES) {
-    const text = await readFile(`${root}/${source}`).catch(() => '');
+    const text = await readFile(pathInFolder(projectPath, source)).catch(() => '');
     if (text.trim()) found.push({ source, text: text.trim() });
   }
   if (!found.length) return null;

@@ -1,6 +1,7 @@
 // The per-project command rules ("always allow commands starting with …"), kept in the product's
 // own configuration folder in the user's home, never in the project.
 import { commands } from '../../lib/bridge';
+import { pathInFolder } from '../../workspace/session/texts';
 import { cleanRule } from '../agent/command_rules';
 
 interface RulesFile {
@@ -34,7 +35,7 @@ function parse(text: string): RulesFile {
 
 export function createCommandRuleStore(host: RuleFileHost = commands): CommandRuleStore {
   let file: Promise<string> | null = null;
-  const path = () => (file ??= host.getHomeDir().then((home) => `${home.replace(/\/+$/, '')}/.quillfencode/command_rules.json`));
+  const path = () => (file ??= host.getHomeDir().then((home) => pathInFolder(home, '.quillfencode/command_rules.json')));
   const read = async (): Promise<RulesFile> => parse(await host.readFileContent(await path()).catch(() => ''));
   // Changes go one after another, so two quick answers never overwrite each other.
   let queue: Promise<unknown> = Promise.resolve();

@@ -1,6 +1,7 @@
 // One checkpoint as kept on disk: `.kelt/checkpoints/{id}.json` in the project, holding for every
 // file an agent request changed its text from before the request's first write to it, and a hash
 // of what the request last wrote there (to notice the user's later edits).
+import { pathInFolder } from '../../workspace/session/texts';
 
 export const CHECKPOINT_FOLDER = '.kelt/checkpoints';
 export const CHECKPOINT_VERSION = 1;
@@ -36,7 +37,7 @@ export interface CheckpointRef {
 }
 
 export function checkpointFolder(projectPath: string): string {
-  return `${projectPath.replace(/[/\\]+$/, '')}/${CHECKPOINT_FOLDER}`;
+  return pathInFolder(projectPath, CHECKPOINT_FOLDER);
 }
 
 export function checkpointPath(projectPath: string, id: string): string {

@@ -1,6 +1,7 @@
 // The index file `.kelt/embeddings.json` of a project, and the parsed copy kept in memory between
 // runs and searches: it is read again only when the file's size or modification time changed.
 import type { Vector } from './embedding';
+import { pathInFolder } from '../../workspace/session/texts';
 
 export interface IndexedChunk {
   filePath: string;
@@ -36,13 +37,13 @@ const DATA_FOLDER_IGNORE_TEXT = '# KELT DUZE keeps its own data here (semantic i
 
 /** Writes the product folder's ignore file unless present: one the user wrote is theirs. */
 export async function ensureDataFolderIgnored(host: Pick<IndexFileHost, 'getFileStatus' | 'saveFileContent'>, projectPath: string) {
-  const ignore = `${projectPath.replace(/[/\\]+$/, '')}/${DATA_FOLDER_IGNORE}`;
+  const ignore = pathInFolder(projectPath, DATA_FOLDER_IGNORE);
   const present = await host.getFileStatus(ignore).then(() => true, () => false);
   if (!present) await host.saveFileContent(ignore, DATA_FOLDER_IGNORE_TEXT);
 }
 
 export function indexPath(projectPath: string): string {
-  return `${projectPath.replace(/[/\\]+$/, '')}/${INDEX_FILE}`;
+  return pathInFolder(projectPath, INDEX_FILE);
 }
 
 /** The path below the project: the project path removed from the front, then one leading separator. */

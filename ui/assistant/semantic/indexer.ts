@@ -6,6 +6,7 @@ import { createEmbedder, EMBED_BATCH, embeddingModel } from './embedding';
 import { WEB_MODE_ERROR } from '../../lib/bridge';
 import { IndexFileCache, IndexText, relativePath, type IndexedChunk, type IndexFileHost, type LoadedIndex } from './index_file';
 import { contentHash } from './content_hash';
+import { baseName, pathInFolder } from '../../workspace/session/texts';
 
 export const INDEXED_EXTENSIONS = ['ts', 'tsx', 'js', 'jsx', 'py', 'rs', 'cpp', 'h', 'cs', 'java', 'go', 'html', 'css', 'md', 'json'];
 export const SKIPPED_FOLDERS = ['node_modules', 'dist', 'build', '.git', '.kelt', '.svelte-kit', '.next'];
@@ -47,7 +48,6 @@ export interface IndexRunResult {
   requests: number;
 }
 
-const baseName = (path: string) => path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
 const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 export async function indexProject(options: IndexRunOptions): Promise<IndexRunResult> {
@@ -71,7 +71,6 @@ export async function indexProject(options: IndexRunOptions): Promise<IndexRunRe
     if (error !== WEB_MODE_ERROR) console.error('Error obteniendo archivos a indexar:', error);
     throw error;
   }
-  const root = projectPath.replace(/[/\\]+$/, '');
   const embedder = createEmbedder(options.ollamaBase, model, { batch: options.batch });
 
   const present = new Set<string>();
@@ -116,7 +115,7 @@ export async function indexProject(options: IndexRunOptions): Promise<IndexRunRe
 
   for (const relative of relativeFiles) {
     if (options.cancelled?.()) break;
-    const filePath = `${root}/${relative}`;
+    const filePath = pathInFolder(projectPath, relative);
     try {
       const content = await host.readFileContent(filePath);
       if (content.trim() === '' || content.length > MAX_INDEXED_CHARS) continue;

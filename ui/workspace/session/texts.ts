@@ -92,6 +92,11 @@ export const TEXTS: Record<Language, SessionTexts> = {
   },
 };
 
+/** `relative` below `folder`, whatever separators end the folder's path. */
+export function pathInFolder(folder: string, relative: string): string {
+  return `${folder.replace(/[\\/]+$/, '')}/${relative}`;
+}
+
 /** Last path segment (either separator). */
 export function baseName(path: string): string {
   const trimmed = path.replace(/[\\/]+$/, '');
