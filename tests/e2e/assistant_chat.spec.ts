@@ -201,6 +201,9 @@ test.describe('assistant chat', () => {
     await input(page).press('Enter');
     await expect(chat(page).locator('[data-role="user"] .kc-bubble').last()).toHaveText('primera\nlínea');
     await expect(page.getByTestId('chat-thinking')).toBeVisible();
+    // The stalled reply is the first scripted one only once the request has reached the server
+    // (the project's fragments and rules are gathered before it leaves).
+    await expect.poll(() => server.requests('ollama.chat').length).toBe(1);
     await stop.click();
     await expect(page.getByTestId('chat-thinking')).toHaveCount(0);
     await expect(input(page)).toBeEnabled();
