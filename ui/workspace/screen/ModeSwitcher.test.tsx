@@ -26,9 +26,9 @@ describe('mode switcher', () => {
   });
 
   it.each([
-    [' 🤖 IA & Agentes', [' Chat IA', ' Agentes', ' Modo Supremo']],
+    [' 🤖 IA & Agentes', [' Chat IA', ' Agentes', ' Autónomo', ' Modo Supremo']],
     [' 💻 Desarrollo', [' Workspace', ' Integraciones']],
-    [' ⚙️ Sistema', [' Settings', ' MCP Store']],
+    [' ⚙️ Sistema', [' Settings', ' Premium', ' MCP Store']],
   ])('%s opens its group', (group, entries) => {
     const { labels } = setup();
     openGroup(group);
@@ -87,7 +87,7 @@ describe('mode switcher', () => {
     expect(store.get().theme).toBe('ocean');
   });
 
-  it('MCP Store opens the later-version dialog without changing mode', () => {
+  it('MCP Store opens the skills store without changing mode', () => {
     const { store } = setup();
     openGroup(' ⚙️ Sistema');
     fireEvent.click(screen.getByRole('button', { name: 'MCP Store' }));

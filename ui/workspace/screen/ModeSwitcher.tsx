@@ -1,6 +1,8 @@
 // Two-level mode switcher: three categories, each opening its group of modes.
 import {
+  CalendarClock,
   ChevronLeft,
+  Cloud,
   Code,
   Crown,
   MessageSquare,
@@ -22,10 +24,12 @@ import { THEME_NAMES, useTexts } from './texts';
 const ICONS: Record<EntryIcon, LucideIcon> = {
   chat: MessageSquare,
   agents: Users,
+  autonomous: CalendarClock,
   supremo: Zap,
   workspace: Code,
   integrations: Plug,
   settings: Settings,
+  premium: Cloud,
   store: Store,
   ceo: Crown,
 };

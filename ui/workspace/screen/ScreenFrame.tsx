@@ -1,6 +1,7 @@
 // The screen's frame: header (top bar or compact header), the mode's page, the status bar or the
 // bottom navigation, the narrow explorer drawer and the screen's own dialogs.
-import { useState, type ReactNode } from 'react';
+import { lazy, Suspense, useState, type ReactNode } from 'react';
+import { useLogout } from '../../shell/logout';
 import { useI18n } from '../../shell/i18n/I18nProvider';
 import { Explorer } from '../session/Explorer';
 import type { ProjectSession, SessionState } from '../session/session_api';
@@ -9,6 +10,7 @@ import { ChatPage } from './ChatPage';
 import DocsGuide from './DocsGuide';
 import { LaterDialog } from './LaterDialog';
 import { LATER_MODE_NAMES } from './modes';
+import { ModePage } from './ModePage';
 import { NarrowHeader } from './NarrowHeader';
 import { Placeholder } from './Placeholder';
 import { useScreen, type LaterTopic, type ScreenStore } from './screen_store';
@@ -28,6 +30,9 @@ interface ScreenFrameProps {
   children?: ReactNode;
 }
 
+const SettingsDialog = lazy(() => import('../../shell/settings/SettingsDialog'));
+const SkillsStore = lazy(() => import('../../agents/skills/SkillsStore'));
+
 export function ScreenFrame({ store, session, sessionState, isCeo, onScan, renderCode, children }: ScreenFrameProps) {
   const { language } = useI18n();
   const text = useTexts();
@@ -35,6 +40,8 @@ export function ScreenFrame({ store, session, sessionState, isCeo, onScan, rende
   const mode = useScreen(store, (s) => s.mode);
   const drawerOpen = useScreen(store, (s) => s.drawerOpen);
   const laterDialog = useScreen(store, (s) => s.laterDialog);
+  const logout = useLogout();
+  const closeDialog = () => store.set({ laterDialog: null });
   // The code layout mounts on its first visit and then stays, so the editor keeps its state.
   const [codeVisited, setCodeVisited] = useState(mode === 'code');
   if (mode === 'code' && !codeVisited) setCodeVisited(true);
@@ -57,6 +64,7 @@ export function ScreenFrame({ store, session, sessionState, isCeo, onScan, rende
           </div>
         )}
         {laterName && <Placeholder name={laterName[language]} />}
+        <ModePage mode={mode} narrow={narrow} />
         {codeVisited && renderCode(mode === 'code', narrow)}
       </main>
       {narrow ? (
@@ -72,7 +80,11 @@ export function ScreenFrame({ store, session, sessionState, isCeo, onScan, rende
           </aside>
         </>
       )}
-      {laterDialog && <LaterDialog title={laterTitles[laterDialog]} onClose={() => store.set({ laterDialog: null })} />}
+      <Suspense fallback={null}>
+        {laterDialog === 'settings' && <SettingsDialog onClose={closeDialog} onLogout={logout} />}
+        {laterDialog === 'mcp' && <SkillsStore onClose={closeDialog} />}
+      </Suspense>
+      {laterDialog === 'analytics' && <LaterDialog title={laterTitles.analytics} onClose={closeDialog} />}
       {children}
     </div>
   );

@@ -73,11 +73,14 @@ describe('workspace screen', () => {
 
   it.each([
     [undefined, 'Chat Asistente'],
-    [{ mode: 'team' }, 'Agentes'],
-    [{ mode: 'premium' }, 'CEO Center'],
   ])('navigation state %j shows %s', async (state, heading) => {
     renderScreen(state);
     expect(await screen.findByRole('heading', { name: heading })).toBeInTheDocument();
+  });
+
+  it.each(['team', 'premium', 'autonomous', 'dev'])('navigation state to mode %s mounts its page', async (mode) => {
+    renderScreen({ mode });
+    expect(await screen.findByTestId(`mode-page-${mode}`)).toBeInTheDocument();
   });
 
   it('later-version modes say so instead of pretending', async () => {

@@ -16,15 +16,21 @@ export function modeFromState(state: unknown): Mode {
 
 /** Modes whose page comes in a later version; they show an honest placeholder. */
 export const LATER_MODE_NAMES: Partial<Record<Mode, Bilingual>> = {
-  team: { 'es-LA': 'Agentes', 'en-US': 'Agents' },
   supremo: { 'es-LA': 'Modo Supremo', 'en-US': 'Supreme Mode' },
   integrations: { 'es-LA': 'Integraciones', 'en-US': 'Integrations' },
-  dev: { 'es-LA': 'Settings', 'en-US': 'Settings' },
-  premium: { 'es-LA': 'CEO Center', 'en-US': 'CEO Center' },
-  autonomous: { 'es-LA': 'Empleados 24/7', 'en-US': '24/7 Employees' },
 };
 
-export type EntryIcon = 'chat' | 'agents' | 'supremo' | 'workspace' | 'integrations' | 'settings' | 'store' | 'ceo';
+export type EntryIcon =
+  | 'chat'
+  | 'agents'
+  | 'autonomous'
+  | 'supremo'
+  | 'workspace'
+  | 'integrations'
+  | 'settings'
+  | 'premium'
+  | 'store'
+  | 'ceo';
 
 export interface SwitcherEntry {
   id: string;
@@ -65,6 +71,16 @@ export const SWITCHER_GROUPS: SwitcherGroup[] = [
         help: {
           'es-LA': 'Enjambre de agentes especializados que colaboran para resolver tu tarea.',
           'en-US': 'A swarm of specialised agents working together to solve your task.',
+        },
+      },
+      {
+        id: 'autonomous',
+        icon: 'autonomous',
+        mode: 'autonomous',
+        label: { 'es-LA': ' Autónomo', 'en-US': ' Autonomous' },
+        help: {
+          'es-LA': 'Empleados Autónomos. Programa tareas para que los agentes las ejecuten de forma recurrente en segundo plano, aunque cierres la app.',
+          'en-US': 'Autonomous Employees. Schedule tasks for agents to run recurringly in the background, even when the app is closed.',
         },
       },
       {
@@ -115,6 +131,13 @@ export const SWITCHER_GROUPS: SwitcherGroup[] = [
           'es-LA': 'Configura modelos locales, LLMs comerciales y llaves de API.',
           'en-US': 'Set up local models, commercial LLMs and API keys.',
         },
+      },
+      {
+        id: 'premium',
+        icon: 'premium',
+        mode: 'premium',
+        label: { 'es-LA': ' Premium', 'en-US': ' Premium' },
+        help: { 'es-LA': 'Modelos en la nube con tus propias claves.', 'en-US': 'Cloud models with your own keys.' },
       },
       {
         id: 'mcp',

@@ -1,0 +1,6 @@
+import { Placeholder } from '../../workspace/screen/Placeholder';
+import type { ModePageProps } from '../../workspace/screen/mode_page_types';
+
+export default function Page(_props: ModePageProps) {
+  return <Placeholder name="Empleados 24/7" />;
+}

@@ -1,0 +1,3 @@
+export function RoutingKeysTab() {
+  return <section aria-label="Proveedores Cloud" />;
+}
