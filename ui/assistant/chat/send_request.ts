@@ -3,7 +3,7 @@
 import type { AgentRequest, ProjectFacts } from '../agent/types';
 import type { RouteDeps } from '../routing/route_request';
 import type { RoutingResult } from '../routing/types';
-import type { ProviderRecord } from '../providers/types';
+import type { ProviderRecord, ToolDefinition } from '../providers/types';
 import { loadProjectRules } from '../agent/project_rules';
 import { attachedFilesBlock } from './attached_files';
 import type { ChatList } from './chat_state';
@@ -30,6 +30,8 @@ export interface SendDeps {
   /** In the code layout the user's bubble shows the selection context too; in the "ai" mode it does not. */
   showsContextInBubble(): boolean;
   runAgent(request: AgentRequest, project: ProjectFacts, signal: AbortSignal): Promise<unknown>;
+  /** Tool schemas of the active MCP servers, in list order (none when absent). */
+  mcpTools?(): Promise<ToolDefinition[]>;
 }
 
 export interface RequestControl {
@@ -135,7 +137,7 @@ export function createRequestControl(deps: SendDeps): RequestControl {
           memory: list.store.get().memory,
           projectRules: rules?.section ?? '',
           history,
-          catalogueTools: [],
+          catalogueTools: deps.mcpTools ? await deps.mcpTools() : [],
         };
         const facts: ProjectFacts = { path: project.path, index: project.index, topLevelNames: project.topLevelNames };
         await deps.runAgent(request, facts, own.signal);

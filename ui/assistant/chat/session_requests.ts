@@ -16,6 +16,7 @@ import type { Approvals } from './approvals';
 import { runChatCommand } from './chat_commands';
 import type { ChatList } from './chat_state';
 import { downloadBlob } from './download';
+import { mcpServerStore } from '../mcp/server_store';
 import type { SendDeps } from './send_request';
 
 export interface ChatWorkspace extends AgentWorkspace {
@@ -83,6 +84,7 @@ export function productSendDeps(
     semanticSearch: (path, text) => workspace.semanticSearch(path, text),
     loopContext: (body) => companionContext('/api/loop/context', body),
     project: () => workspace.project(),
+    mcpTools: async () => mcpServerStore.getAvailableTools(),
     runCommand: (text) =>
       runChatCommand(text, {
         post: (message) => void list.post(message),
