@@ -81,7 +81,7 @@ export function ScreenFrame({ store, session, sessionState, isCeo, onScan, rende
         </>
       )}
       <Suspense fallback={null}>
-        {laterDialog === 'settings' && <SettingsDialog onClose={closeDialog} onLogout={logout} />}
+        {laterDialog === 'settings' && <SettingsDialog onClose={closeDialog} onLogout={logout} projectPath={sessionState.projectPath} />}
         {laterDialog === 'mcp' && <SkillsStore onClose={closeDialog} />}
       </Suspense>
       {laterDialog === 'analytics' && <LaterDialog title={laterTitles.analytics} onClose={closeDialog} />}
