@@ -1,4 +1,5 @@
 // Mode "ai": the explorer beside the chat page.
+import { ActiveSkills } from '../../agents/skills/ActiveSkills';
 import { Explorer } from '../session/Explorer';
 import type { ProjectSession } from '../session/session_api';
 import { ChatSlot } from './ChatSlot';
@@ -14,7 +15,10 @@ export function ChatPage({ session, narrow }: { session: ProjectSession; narrow:
         </div>
       )}
       <section className="kw-chat-page">
-        <h1 className="kw-chat-title">{text.chatTitle}</h1>
+        <div className="kw-chat-heading">
+          <h1 className="kw-chat-title">{text.chatTitle}</h1>
+          <ActiveSkills />
+        </div>
         <ChatSlot fullHeight />
       </section>
     </div>
