@@ -10,26 +10,39 @@ import { openAiUrl } from './urls';
 /** Providers whose models are listed after the key is known. */
 export const LISTED_PROVIDERS = ['gemini', 'openai', 'groq', 'mistral'];
 
-async function fetchIds(record: ProviderRecord, key: string): Promise<string[]> {
-  if (record.provider === 'gemini') {
-    const query = key ? `?key=${encodeURIComponent(key)}` : '';
-    const res = await fetch(`${providerEndpoints().gemini}/v1beta/models${query}`);
-    if (!res.ok) throw new Error(await failureText(res));
-    const body = (await readJson(res)) as { models?: { name?: unknown; supportedGenerationMethods?: unknown }[] } | null;
-    return (Array.isArray(body?.models) ? body.models : [])
-      .filter((m) => Array.isArray(m?.supportedGenerationMethods) && m.supportedGenerationMethods.includes('generateContent'))
-      .map((m) => (typeof m.name === 'string' ? m.name.replace(/^models\//, '') : ''))
-      .filter(Boolean);
-  }
-  const res = await fetch(openAiUrl(record.baseUrl, 'models'), { headers: bearer(key) });
-  if (!res.ok) throw new Error(await failureText(res));
-  const body = (await readJson(res)) as { data?: { id?: unknown }[]; models?: { id?: unknown; name?: unknown }[] } | null;
+type GeminiModels = { models?: { name?: unknown; supportedGenerationMethods?: unknown }[] } | null;
+type CompatibleModels = { data?: { id?: unknown }[]; models?: { id?: unknown; name?: unknown }[] } | null;
+
+/** Gemini's model list: the models that generate content, their names without "models/". */
+export function geminiChatIds(parsed: unknown): string[] {
+  const body = parsed as GeminiModels;
+  return (Array.isArray(body?.models) ? body.models : [])
+    .filter((m) => Array.isArray(m?.supportedGenerationMethods) && m.supportedGenerationMethods.includes('generateContent'))
+    .map((m) => (typeof m.name === 'string' ? m.name.replace(/^models\//, '') : ''))
+    .filter(Boolean);
+}
+
+/** An OpenAI-compatible model list: ids from `data`, or else from `models` (`id`, or else `name`). */
+export function compatibleModelIds(parsed: unknown): string[] {
+  const body = parsed as CompatibleModels;
   const ids = Array.isArray(body?.data)
     ? body.data.map((m) => m?.id)
     : Array.isArray(body?.models)
       ? body.models.map((m) => m?.id ?? m?.name)
       : [];
   return ids.filter((id): id is string => typeof id === 'string' && id !== '');
+}
+
+async function fetchIds(record: ProviderRecord, key: string): Promise<string[]> {
+  if (record.provider === 'gemini') {
+    const query = key ? `?key=${encodeURIComponent(key)}` : '';
+    const res = await fetch(`${providerEndpoints().gemini}/v1beta/models${query}`);
+    if (!res.ok) throw new Error(await failureText(res));
+    return geminiChatIds(await readJson(res));
+  }
+  const res = await fetch(openAiUrl(record.baseUrl, 'models'), { headers: bearer(key) });
+  if (!res.ok) throw new Error(await failureText(res));
+  return compatibleModelIds(await readJson(res));
 }
 
 /**
