@@ -120,7 +120,7 @@ export default function WorkspaceScreen() {
       language: () => languageRef.current,
     }),
   );
-  const [ops] = useState(() => createWorkspaceOps(session, store));
+  const [ops] = useState(() => createWorkspaceOps(session, store, () => editorRef.current));
   const [codeHealth] = useState(() =>
     createCodeHealthSlot({
       store,

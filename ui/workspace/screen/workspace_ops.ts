@@ -1,7 +1,9 @@
 // The workspace operations the chat and the agent call; children reach them through the context.
 import { createContext, useContext } from 'react';
+import type { EditorHandle } from '../editor/editor_api';
 import type { ProjectSession } from '../session/session_api';
-import { showPreviewHtml, type ScreenStore } from './screen_store';
+import type { Mode } from './modes';
+import { setMode, showPreviewHtml, type ScreenStore } from './screen_store';
 
 export interface WorkspaceOps {
   /** Shows the HTML text in the preview pane, in a frame isolated from the interface. */
@@ -13,9 +15,15 @@ export interface WorkspaceOps {
   insertCode(text: string): void;
   /** The status bar's "⚡ RAG: " text; empty hides it. */
   setRagStatus(text: string): void;
+  /** The open project's folder; '' when none. */
+  projectPath(): string;
+  /** The active file and the editor's text of it (unsaved edits included; null before the editor exists). */
+  currentFile(): { path: string; text: string | null } | null;
+  refreshTree(): Promise<void>;
+  setMode(mode: Mode): void;
 }
 
-export function createWorkspaceOps(session: ProjectSession, store: ScreenStore): WorkspaceOps {
+export function createWorkspaceOps(session: ProjectSession, store: ScreenStore, editor: () => EditorHandle | null = () => null): WorkspaceOps {
   return {
     previewHtml: (html) => store.update(showPreviewHtml(html)),
     openProject: (path, quiet = false) => session.openProject(path, quiet),
@@ -24,6 +32,14 @@ export function createWorkspaceOps(session: ProjectSession, store: ScreenStore):
     applyCode: (text) => session.applyCode(text),
     insertCode: (text) => session.insertCode(text),
     setRagStatus: (text) => store.set({ ragStatus: text }),
+    projectPath: () => session.getState().projectPath,
+    currentFile: () => {
+      const { activeFile, fileNotice } = session.getState();
+      if (!activeFile || fileNotice) return null;
+      return { path: activeFile, text: editor()?.getContent() ?? null };
+    },
+    refreshTree: () => session.refreshTree(),
+    setMode: (mode) => store.update(setMode(mode)),
   };
 }
 
