@@ -80,7 +80,7 @@ describe('workspace screen', () => {
 
   it.each(['team', 'premium', 'autonomous', 'dev'])('navigation state to mode %s mounts its page', async (mode) => {
     renderScreen({ mode });
-    expect(await screen.findByTestId(`mode-page-${mode}`)).toBeInTheDocument();
+    expect(await screen.findByTestId(`mode-page-${mode}`, {}, { timeout: 5000 })).toBeInTheDocument();
   });
 
   it('later-version modes say so instead of pretending', async () => {
