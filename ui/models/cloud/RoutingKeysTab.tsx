@@ -31,6 +31,7 @@ export function RoutingKeysTab() {
   async function save(provider: RoutingProvider) {
     const value = values[provider];
     const text = STATUS[language];
+    setStatus((s) => ({ ...s, [provider]: '' }));
     try {
       await saveRoutingKey(provider, value);
       setStatus((s) => ({ ...s, [provider]: value ? text.saved : text.removed }));
