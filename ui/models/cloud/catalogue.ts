@@ -168,6 +168,14 @@ export function cloudProviders(): ProviderEntry[] {
   }));
 }
 
+/**
+ * The provider id a switch or an orchestrator record uses for an entry. Antigravity's models are
+ * Gemini models reached with a Gemini key and it has no API of its own, so it is served by Gemini.
+ */
+export function servingId(entryId: string): string {
+  return entryId === 'antigravity' ? 'gemini' : entryId;
+}
+
 /** API base for testing and listing when an entry has none of its own. */
 export function defaultApiBase(id: string): string {
   const endpoints = providerEndpoints();

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { DEFAULT_ENDPOINTS, resetProviderEndpoints, setProviderEndpoints } from '../../assistant/providers/endpoints';
 import type { ProviderRecord } from '../../assistant/providers/types';
 import { clearTypedBaseUrls, cloudProviders, orchestratorApiBase, setTypedBaseUrl, showsBaseUrlField, tierColor } from './catalogue';
+import { checkKind } from './setup_deps';
 import { chatIdsOf, currentModels, detectedContext, detectedName, detectedTier, isActiveEntry, modelEntryFor, modelListUrl } from './catalogue_rules';
 
 const entry = (id: string) => cloudProviders().find((e) => e.id === id)!;
@@ -145,5 +146,17 @@ describe('listed ids', () => {
     ['zhipu', ['glm-4-plus', 'embedding-3'], ['glm-4-plus']],
   ])('%s keeps %j as %j', (id, ids, kept) => {
     expect(chatIdsOf(entry(id), ids)).toEqual(kept);
+  });
+});
+
+describe('key checks', () => {
+  it.each([
+    ['gemini', 'gemini'],
+    ['antigravity', 'gemini'],
+    ['anthropic', 'anthropic'],
+    ['openai', 'compatible'],
+    ['zhipu', 'compatible'],
+  ])('%s keys are checked as %s', (id, kind) => {
+    expect(checkKind(entry(id))).toBe(kind);
   });
 });

@@ -210,6 +210,19 @@ describe('making a provider principal', () => {
   });
 });
 
+it('Antigravity, which has no API of its own, is switched to and multiplexed as Gemini', async () => {
+  const h = harness();
+  const c = createSetupController(h.deps);
+  c.typeKey(entry('antigravity'), 'AIza-1');
+  c.selectModel(entry('antigravity'), 'gemini-2.5-pro');
+  await c.makePrincipal(entry('antigravity'));
+  c.multiplex(entry('antigravity'));
+  expect(h.calls.principal).toEqual([['gemini', 'gemini-2.5-pro', 'AIza-1', '']]);
+  expect(h.calls.toggled).toEqual([{ provider: 'gemini', name: 'Google Antigravity', baseUrl: 'https://generativelanguage.googleapis.com', model: 'gemini-2.5-pro', apiKey: 'AIza-1' }]);
+  expect(c.isMultiplexed(entry('antigravity'))).toBe(true);
+  c.dispose();
+});
+
 describe('multiplexing', () => {
   beforeEach(() => vi.useFakeTimers());
 

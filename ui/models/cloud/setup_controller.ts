@@ -2,7 +2,7 @@
 // screen is shown; only what `setupProvider` saves outlives it.
 import { createStore, type Store } from '../../assistant/providers/store';
 import type { ProviderRecord } from '../../assistant/providers/types';
-import { orchestratorApiBase, entryBaseUrl, type ModelEntry, type ProviderEntry } from './catalogue';
+import { entryBaseUrl, orchestratorApiBase, servingId, type ModelEntry, type ProviderEntry } from './catalogue';
 import { currentModels, isActiveEntry, usableKey } from './catalogue_rules';
 import { logFailure } from './log';
 
@@ -101,7 +101,7 @@ export function createSetupController(deps: SetupDeps): SetupController {
     keyField,
     isMultiplexed: (entry) => {
       const model = chosenModel(entry);
-      return deps.enabledAiConfigs().some((config) => config.provider === entry.id && config.model === model);
+      return deps.enabledAiConfigs().some((config) => config.provider === servingId(entry.id) && config.model === model);
     },
     typeKey: (entry, key) => update(entry, { key }),
     selectModel: (entry, id) => update(entry, { selected: id }),
@@ -152,7 +152,7 @@ export function createSetupController(deps: SetupDeps): SetupController {
       const state = entryState(entry);
       const key = state.key || (isActive(entry) ? deps.activeRecord().apiKey : '');
       const model = state.selected || state.detected?.[0]?.id || entry.models[0]?.id || '';
-      await deps.setupProvider(entry.id, model, key, entryBaseUrl(entry));
+      await deps.setupProvider(servingId(entry.id), model, key, entryBaseUrl(entry));
       update(entry, { justPrincipal: true });
       const timer = setTimeout(() => {
         timers.delete(timer);
@@ -169,9 +169,9 @@ export function createSetupController(deps: SetupDeps): SetupController {
         return;
       }
       deps.toggleEnabledAiConfig({
-        provider: entry.id,
+        provider: servingId(entry.id),
         name: entry.name,
-        baseUrl: entryBaseUrl(entry) || orchestratorApiBase(entry.id),
+        baseUrl: entryBaseUrl(entry) || orchestratorApiBase(servingId(entry.id)),
         model: chosenModel(entry),
         apiKey: key,
       });

@@ -5,13 +5,16 @@ import { checkProviderKey, type KeyCheckKind } from '../../assistant/providers/k
 import { setupProvider, toggleEnabledAiConfig } from '../../assistant/providers/setup_provider';
 import { providerStore } from '../../assistant/providers/store';
 import { commands } from '../../lib/bridge';
-import { cloudProviders, type ProviderEntry } from './catalogue';
+import { cloudProviders, servingId, type ProviderEntry } from './catalogue';
 import { listingBase } from './catalogue_rules';
 import { listEntryModels } from './model_listing';
 import type { SetupDeps } from './setup_controller';
 
-const checkKind = (entry: ProviderEntry): KeyCheckKind =>
-  entry.id === 'gemini' ? 'gemini' : entry.id === 'anthropic' ? 'anthropic' : 'compatible';
+/** Antigravity keys are Gemini keys, so Gemini answers for them. */
+export const checkKind = (entry: ProviderEntry): KeyCheckKind => {
+  const id = servingId(entry.id);
+  return id === 'gemini' || id === 'anthropic' ? id : 'compatible';
+};
 
 export function providerSetupDeps(): SetupDeps {
   return {
