@@ -211,6 +211,12 @@ const cases: Case[] = [
     body: { model: 'gpt-4o', messages: one, temperature: 0.2 },
   },
   {
+    name: "escalated code generation, Gemini's own protocol with the key in the query",
+    run: (url) => generateOnce(record('gemini', url, 'gemini-1.5-pro', 'AIza-routing'), prompt, { use: 'codeEscalation' }),
+    route: 'gemini.generate', path: '/v1beta/models/gemini-1.5-pro:generateContent', query: { key: 'AIza-routing' }, auth: null,
+    body: { contents: [{ role: 'user', parts: [{ text: prompt }] }], generationConfig: { temperature: 0.2 } },
+  },
+  {
     name: 'model listing, OpenAI-compatible',
     run: (url) => listProviderModels(record('openai', url, 'gpt-4o-mini', '', 'OpenAI'), '__keychain__'),
     route: 'openai.models', method: 'GET', path: '/v1/models', auth: bearer,

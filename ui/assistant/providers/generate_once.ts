@@ -19,7 +19,8 @@ export type CallSite =
   | 'swarm'
   | 'compressor'
   | 'fillInMiddle'
-  | 'codeGeneration';
+  | 'codeGeneration'
+  | 'codeEscalation';
 
 export interface GenerateOptions {
   use: CallSite;
@@ -120,6 +121,11 @@ const CALL_SITES: Record<CallSite, Entry> = {
       return ollamaGenerate(normalisedOllamaBase(record.baseUrl), body, (res) => `Ollama generation error: ${res.statusText}`);
     }
     return chatCompletion(codeGenerationChatUrl(record.baseUrl), key, { model: record.model, messages: user(prompt), temperature: 0.2 }, undefined, (res) => `API generation error: ${res.statusText}`);
+  },
+
+  // Gemini's own protocol: its public endpoint offers no chat-completions path under "/v1".
+  codeEscalation(record, prompt, key) {
+    return geminiGenerate(record.baseUrl, record.model, key, { contents: [{ role: 'user', parts: [{ text: prompt }] }], generationConfig: { temperature: 0.2 } });
   },
 };
 

@@ -11,6 +11,8 @@ export const MODE_PAGES: Partial<Record<Mode, Page>> = {
   premium: lazy(() => import('../../models/cloud/CloudProviderSetup')),
   team: lazy(() => import('../../agents/swarm/WarRoom')),
   autonomous: lazy(() => import('../../agents/employees/EmployeesPanel')),
+  supremo: lazy(() => import('../../agents/codegen/SupremoPanel')),
+  integrations: lazy(() => import('../../agents/codegen/IntegrationsPanel')),
 };
 
 export function ModePage({ mode, narrow }: { mode: Mode; narrow: boolean }) {

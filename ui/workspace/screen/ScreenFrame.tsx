@@ -2,17 +2,14 @@
 // bottom navigation, the narrow explorer drawer and the screen's own dialogs.
 import { lazy, Suspense, useState, type ReactNode } from 'react';
 import { useLogout } from '../../shell/logout';
-import { useI18n } from '../../shell/i18n/I18nProvider';
 import { Explorer } from '../session/Explorer';
 import type { ProjectSession, SessionState } from '../session/session_api';
 import { BottomNav } from './BottomNav';
 import { ChatPage } from './ChatPage';
 import DocsGuide from './DocsGuide';
 import { LaterDialog } from './LaterDialog';
-import { LATER_MODE_NAMES } from './modes';
 import { ModePage } from './ModePage';
 import { NarrowHeader } from './NarrowHeader';
-import { Placeholder } from './Placeholder';
 import { useScreen, type LaterTopic, type ScreenStore } from './screen_store';
 import { StatusBar } from './StatusBar';
 import { useTexts } from './texts';
@@ -34,7 +31,6 @@ const SettingsDialog = lazy(() => import('../../shell/settings/SettingsDialog'))
 const SkillsStore = lazy(() => import('../../agents/skills/SkillsStore'));
 
 export function ScreenFrame({ store, session, sessionState, isCeo, onScan, renderCode, children }: ScreenFrameProps) {
-  const { language } = useI18n();
   const text = useTexts();
   const narrow = useMediaQuery(NARROW_QUERY);
   const mode = useScreen(store, (s) => s.mode);
@@ -51,7 +47,6 @@ export function ScreenFrame({ store, session, sessionState, isCeo, onScan, rende
     analytics: text.laterAnalytics,
     settings: text.laterSettings,
   };
-  const laterName = LATER_MODE_NAMES[mode];
 
   return (
     <div className={`kw-root${narrow ? ' kw-narrow' : ''}`} data-testid="workspace" data-mode={mode}>
@@ -63,7 +58,6 @@ export function ScreenFrame({ store, session, sessionState, isCeo, onScan, rende
             <DocsGuide />
           </div>
         )}
-        {laterName && <Placeholder name={laterName[language]} />}
         <ModePage mode={mode} narrow={narrow} />
         {codeVisited && renderCode(mode === 'code', narrow)}
       </main>

@@ -78,14 +78,10 @@ describe('workspace screen', () => {
     expect(await screen.findByRole('heading', { name: heading })).toBeInTheDocument();
   });
 
-  it.each(['team', 'premium', 'autonomous', 'dev'])('navigation state to mode %s mounts its page', async (mode) => {
+  it.each(['team', 'premium', 'autonomous', 'dev', 'supremo', 'integrations'])('navigation state to mode %s mounts its page', async (mode) => {
     renderScreen({ mode });
-    expect(await screen.findByTestId(`mode-page-${mode}`, {}, { timeout: 5000 })).toBeInTheDocument();
-  });
-
-  it('later-version modes say so instead of pretending', async () => {
-    renderScreen({ mode: 'supremo' });
-    expect(await screen.findByText('Disponible en una versión posterior.')).toBeInTheDocument();
+    // A page's chunk is transformed on its first import here: that can take a few seconds.
+    expect(await screen.findByTestId(`mode-page-${mode}`, {}, { timeout: 8000 })).toBeInTheDocument();
   });
 
   it.each([

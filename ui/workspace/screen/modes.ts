@@ -14,12 +14,6 @@ export function modeFromState(state: unknown): Mode {
   return MODES.find((mode) => mode === asked) ?? DEFAULT_MODE;
 }
 
-/** Modes whose page comes in a later version; they show an honest placeholder. */
-export const LATER_MODE_NAMES: Partial<Record<Mode, Bilingual>> = {
-  supremo: { 'es-LA': 'Modo Supremo', 'en-US': 'Supreme Mode' },
-  integrations: { 'es-LA': 'Integraciones', 'en-US': 'Integrations' },
-};
-
 export type EntryIcon =
   | 'chat'
   | 'agents'

@@ -1,7 +1,7 @@
 // The workspace operations the chat and the agent call; children reach them through the context.
 import { createContext, useContext } from 'react';
 import type { EditorHandle } from '../editor/editor_api';
-import type { ProjectSession } from '../session/session_api';
+import type { ProjectSession, SessionState } from '../session/session_api';
 import type { Mode } from './modes';
 import { setMode, showPreviewHtml, type ScreenStore } from './screen_store';
 
@@ -21,6 +21,13 @@ export interface WorkspaceOps {
   currentFile(): { path: string; text: string | null } | null;
   refreshTree(): Promise<void>;
   setMode(mode: Mode): void;
+  /** The open project, its tabs, unsaved files and pending review, for pages beside the editor. */
+  projectState(): SessionState;
+  subscribeProject(listener: () => void): () => void;
+  /** The editor's text, or null while there is no editor. */
+  editorText(): string | null;
+  /** Like applyCode, but the screen stays in its mode. */
+  putCode(text: string): void;
 }
 
 export function createWorkspaceOps(session: ProjectSession, store: ScreenStore, editor: () => EditorHandle | null = () => null): WorkspaceOps {
@@ -40,6 +47,10 @@ export function createWorkspaceOps(session: ProjectSession, store: ScreenStore, 
     },
     refreshTree: () => session.refreshTree(),
     setMode: (mode) => store.update(setMode(mode)),
+    projectState: () => session.getState(),
+    subscribeProject: (listener) => session.subscribe(listener),
+    editorText: () => editor()?.getContent() ?? null,
+    putCode: (text) => session.applyCode(text, false),
   };
 }
 

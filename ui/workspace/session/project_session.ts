@@ -71,11 +71,11 @@ export function createProjectSession(deps: SessionDeps): ProjectSession {
     return 'ok';
   }
 
-  function applyCode(text: string) {
+  function applyCode(text: string, switchToCode = true) {
     deps.editor()?.setContent(text);
     const active = state().activeFile;
     if (active && !state().fileNotice) set({ dirty: withDirty(active, true) });
-    deps.onApplyCode?.();
+    if (switchToCode) deps.onApplyCode?.();
   }
 
   function clearTabs() {

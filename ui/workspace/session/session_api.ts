@@ -114,7 +114,8 @@ export interface ProjectSession {
   openFile(path: string): Promise<void>;
   refreshTree(): Promise<void>;
   proposeReview(path: string, originalCode: string, newCode: string): Promise<void>;
-  applyCode(text: string): void;
+  /** Replaces the editor's text; the screen switches to the code mode unless `switchToCode` is false. */
+  applyCode(text: string, switchToCode?: boolean): void;
   /** Puts the text at the editor's cursor, in place of the selection; the rest of the file stays. */
   insertCode(text: string): void;
   /** Every file path of the tree, depth first (for attaching files in the chat). */
