@@ -21,13 +21,14 @@ export function hasCompanion(): boolean {
   return existsSync(companionBinary());
 }
 
-export async function startCompanion(): Promise<Companion> {
+/** `extraArgs`: more command-line options, such as `--project-roots`. */
+export async function startCompanion(extraArgs: string[] = []): Promise<Companion> {
   const dataDir = mkdtempSync(path.join(os.tmpdir(), 'kelt-e2e-companion-'));
   const env = Object.fromEntries(Object.entries(process.env).filter(([k]) => !k.startsWith('KELT_')));
   // Cheap password hashing keeps the machine free for the browser; nothing else differs.
   const child = spawn(
     companionBinary(),
-    ['--host', '127.0.0.1', '--port', '0', '--data-dir', dataDir, '--threads', '8', '--hash-ops', '1', '--hash-mem-kib', '8192'],
+    ['--host', '127.0.0.1', '--port', '0', '--data-dir', dataDir, '--threads', '8', '--hash-ops', '1', '--hash-mem-kib', '8192', ...extraArgs],
     { env, stdio: ['ignore', 'pipe', 'pipe'] },
   );
   const log: string[] = [];

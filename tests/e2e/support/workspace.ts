@@ -53,8 +53,9 @@ async function serveAndTrade(env: NodeJS.ProcessEnv, companion: Companion): Prom
 export async function startWorkspaceHost(
   companion: Companion,
   files: Record<string, string> = PROJECT_FILES,
+  /** A home made beforehand (a companion confined to its project needs the path first). */
+  home: string = mkdtempSync(path.join(os.tmpdir(), 'kelt-e2e-home-')),
 ): Promise<Workspace> {
-  const home = mkdtempSync(path.join(os.tmpdir(), 'kelt-e2e-home-'));
   const project = path.join(home, 'QuillfenCode');
   for (const [relative, text] of Object.entries(files)) {
     const full = path.join(project, relative);
