@@ -93,6 +93,12 @@ export default function SupremoPanel({ narrow }: ModePageProps) {
               placeholder={t.objectivePlaceholder}
               disabled={run.running || !activeFile}
               onChange={(e) => supremoRun.set({ objective: e.target.value })}
+              onKeyDown={(e) => {
+                if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
+                  e.preventDefault();
+                  start();
+                }
+              }}
             />
           </label>
           <label className="kcg-field">
