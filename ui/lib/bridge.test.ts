@@ -7,6 +7,7 @@ import {
   installMockBridgeIfNeeded,
   invoke,
   isDesktop,
+  spawnOllama,
   spawnZsh,
   WEB_MODE_ERROR,
   type HostMessage,
@@ -107,6 +108,13 @@ describe('host calls', () => {
     const second = await spawnZsh([], () => {});
     expect((sent.at(-1)![1] as { onEvent: number }).onEvent).not.toBe(channel);
     second.detach();
+
+    const pull = await spawnOllama(['pull', 'qwen3:8b; rm -rf ~'], () => {});
+    expect(sent.at(-1)).toEqual([
+      'plugin:shell|spawn',
+      { program: 'ollama', args: ['pull', 'qwen3:8b; rm -rf ~'], options: {}, onEvent: expect.any(Number) },
+    ]);
+    pull.detach();
   });
 
   it.each([

@@ -11,6 +11,7 @@ import type {
   GitResult,
   LocalModelEntry,
   MachineProfile,
+  OllamaInstallResult,
   ProjectFileList,
   ProjectSummary,
   SearchResult,
@@ -116,9 +117,11 @@ export const commands = {
   setOllamaPath: (path: string) => command<string>('set_ollama_path', { path }),
   scanAiProvider: (baseUrl: string) => command<unknown>('scan_ai_provider', { baseUrl }),
   testMongoConnection: (uri: string) => command<unknown>('test_mongo_connection', { uri }),
+  installOllama: () => command<OllamaInstallResult>('install_ollama'),
 };
 
-// Child processes (zsh only; the host refuses any other program).
+// Child processes: zsh for the terminal and ollama for model downloads; the host refuses any
+// other program, and each takes an argument list, never a command line.
 
 export interface ChildProcess {
   pid: number;
@@ -131,10 +134,24 @@ export interface ChildProcess {
 // Channels are numbered by the interface; the host echoes the number on every event.
 let nextChannel = 1;
 
-export async function spawnZsh(
+export function spawnZsh(
   args: string[],
   onEvent: (e: ChildEvent) => void,
   options: Record<string, unknown> = {},
+): Promise<ChildProcess> {
+  return spawnProgram('zsh', args, onEvent, options);
+}
+
+/** The Ollama command-line program with its arguments (for example ["pull", tag]). */
+export function spawnOllama(args: string[], onEvent: (e: ChildEvent) => void): Promise<ChildProcess> {
+  return spawnProgram('ollama', args, onEvent, {});
+}
+
+async function spawnProgram(
+  program: 'zsh' | 'ollama',
+  args: string[],
+  onEvent: (e: ChildEvent) => void,
+  options: Record<string, unknown>,
 ): Promise<ChildProcess> {
   if (!isDesktop()) throw WEB_MODE_ERROR;
   const channel = nextChannel++;
@@ -151,7 +168,7 @@ export async function spawnZsh(
   };
   let pid: number;
   try {
-    pid = await invoke<number>('plugin:shell|spawn', { program: 'zsh', args, options, onEvent: channel });
+    pid = await invoke<number>('plugin:shell|spawn', { program, args, options, onEvent: channel });
   } catch (err) {
     detach();
     throw err;

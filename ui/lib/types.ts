@@ -52,6 +52,12 @@ export interface LocalModelEntry {
   filename: string;
 }
 
+/** What install_ollama answers: the exit code of the unpacking step and the lines it wrote. */
+export interface OllamaInstallResult {
+  code: number | null;
+  lines: string[];
+}
+
 export interface MachineProfile {
   ram_gb: number;
   cpu_name: string;

@@ -17,6 +17,10 @@ export interface ProviderEndpoints {
   zhipu: string;
   dashscope: string;
   openrouter: string;
+  /** The maker's published list of downloadable local models (a JSON array). */
+  modelCatalogue: string;
+  /** Where a user downloads Ollama by hand. */
+  ollamaSite: string;
 }
 
 export const DEFAULT_ENDPOINTS: Readonly<ProviderEndpoints> = Object.freeze({
@@ -35,6 +39,8 @@ export const DEFAULT_ENDPOINTS: Readonly<ProviderEndpoints> = Object.freeze({
   zhipu: 'https://open.bigmodel.cn/api/paas/v4',
   dashscope: 'https://dashscope-intl.aliyuncs.com/compatible-mode/v1',
   openrouter: 'https://openrouter.ai/api',
+  modelCatalogue: 'https://quillfen.com/kelt/model-catalogue.json',
+  ollamaSite: 'https://ollama.com/download',
 });
 
 /** Hosts that serve Zhipu AI's versioned API (the preset base already ends in /api/paas/v4). */
