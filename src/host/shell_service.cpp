@@ -6,9 +6,9 @@ namespace {
 Expected<void> check_program(const Json& args) {
   if (!args.contains("program") || !args["program"].is_string()) return fail("missing program name");
   const auto program = args["program"].get<std::string>();
-  if (program != kAllowedProgram)
-    return fail("program \"" + program + "\" is not allowed: only " + std::string(kAllowedProgram) +
-                " can be started");
+  if (program != kAllowedProgram && program != kOllamaProgram)
+    return fail("program \"" + program + "\" is not allowed: only " + std::string(kAllowedProgram) + " and " +
+                std::string(kOllamaProgram) + " can be started");
   return {};
 }
 

@@ -85,11 +85,11 @@ TEST_F(ShellTest, OutputArrivesLineByLineThenTermination) {
   EXPECT_EQ(events.clients.front(), "page");
 }
 
-TEST_F(ShellTest, OnlyZshMayStart) {
-  for (const char* program : {"sh", "bash", "/bin/zsh", "zsh ", "ZSH", ""}) {
+TEST_F(ShellTest, OnlyZshAndOllamaMayStart) {
+  for (const char* program : {"sh", "bash", "/bin/zsh", "zsh ", "ZSH", "", "/usr/bin/ollama", "ollama;sh", "Ollama"}) {
     auto r = spawn({{"program", program}, {"args", {"-c", "echo hi"}}}, 9);
     ASSERT_FALSE(r.has_value()) << program;
-    EXPECT_NE(r.error().find("only zsh can be started"), std::string::npos) << r.error();
+    EXPECT_NE(r.error().find("only zsh and ollama can be started"), std::string::npos) << r.error();
     auto f = call(bridge, "plugin:shell|execute", {{"program", program}, {"args", {"-c", "echo hi"}}});
     EXPECT_FALSE(await(f).has_value()) << program;
   }
