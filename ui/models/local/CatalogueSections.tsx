@@ -80,6 +80,9 @@ function CatalogueCard({ entry: e, manager, state, provider }: { entry: Catalogu
             </div>
           </div>
         )}
+        {s.kind === 'installed' && state.progress[e.tag]?.percent === 100 && (
+          <div className="lm-small lm-ok">{state.progress[e.tag].status}</div>
+        )}
         {s.kind === 'installed' && (
           <div className="lm-row">
             <span>✅</span>
