@@ -86,6 +86,7 @@ std::vector<Command> build_table() {
        [](const Json& a) { return scan_ai_provider(str(a, "baseUrl")); }},
       {"test_mongo_connection", {{"uri", String}}, Background,
        [](const Json& a) { return test_mongo_connection(str(a, "uri")); }},
+      {"install_ollama", {}, Background, [](const Json&) { return install_ollama(); }},
   };
 }
 

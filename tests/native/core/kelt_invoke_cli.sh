@@ -28,4 +28,9 @@ deep=$(printf '%60000s' '' | tr ' ' '['; printf '%60000s' '' | tr ' ' ']')
 "$invoke" read_file_content "{\"path\":$deep}" >"$tmp/out" 2>"$tmp/err"; rc=$?
 [ $rc -eq 1 ] && [ "$(cat "$tmp/err")" = "invalid JSON arguments: JSON nested deeper than 256 levels" ] ||
   fail "60,000-deep arguments: rc=$rc err=$(head -c 200 "$tmp/err")"
+# The Ollama installer with an unreachable release address: a clear error, nothing installed.
+KELT_OLLAMA_CHECKSUM_URL=http://127.0.0.1:1/sha256sum.txt KELT_OLLAMA_PREFIX="$tmp/prefix" \
+  "$invoke" install_ollama >"$tmp/out" 2>"$tmp/err"; rc=$?
+[ $rc -eq 1 ] && grep -q '^No se pudo descargar http://127.0.0.1:1/sha256sum.txt: ' "$tmp/err" && [ ! -e "$tmp/prefix" ] ||
+  fail "unreachable installer: rc=$rc err=$(cat "$tmp/err")"
 echo "kelt-invoke: all checks passed"
