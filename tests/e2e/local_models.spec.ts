@@ -77,7 +77,8 @@ test.describe('local model manager', () => {
     await openManager(page);
     await expect(ollamaGroup(page).getByRole('heading')).toHaveText('🦙 Ollama (2)');
     await expect(page.getByTestId('installed-count')).toHaveText('2 encontrados');
-    await expect(installed(page, 'qwen2.5-coder:7b')).toContainText('PESO1.0 GB');
+    await expect(installed(page, 'qwen2.5-coder:7b')).toContainText('PESO1000 MB');
+    await expect(installed(page, 'nomic-embed-text:latest')).toContainText('PESO1.0 GB');
     await expect(installed(page, 'qwen2.5-coder:7b')).toContainText('PARAMS8.0B');
     await expect(installed(page, 'qwen2.5-coder:7b')).toContainText('💻 Código Asombroso');
     await expect(installed(page, 'qwen2.5-coder:7b')).toContainText('ACTIVO');
@@ -88,8 +89,8 @@ test.describe('local model manager', () => {
     await expect(card(page, 'deepseek-r1:8b')).toContainText('✨ Recomendado');
     await expect(card(page, 'phi4-mini')).toContainText('✨ Recomendado');
     await expect(card(page, 'llava:7b')).not.toContainText('Recomendado');
-    // The 7B card counts the installed coder; the 3B card does too, by the model's name before ":".
-    await expect(card(page, 'qwen2.5-coder:3b').getByTestId('entry-state')).toContainText('Instalado: qwen2.5-coder:3b');
+    // The 3B card counts the installed 7B coder, by the model's name before ":".
+    await expect(card(page, 'qwen2.5-coder:3b').getByTestId('entry-state')).toContainText('Instalado: qwen2.5-coder:7b');
     await keepScreenshot(page, 'local-models-8gib');
   });
 
@@ -137,10 +138,10 @@ test.describe('local model manager', () => {
       void d.accept();
     });
 
-    await installed(page, 'qwen2.5-coder:7b').getByTitle('Eliminar qwen2.5-coder:7b de tu equipo (1.0 GB)').click();
+    await installed(page, 'qwen2.5-coder:7b').getByTitle('Eliminar qwen2.5-coder:7b de tu equipo (1000 MB)').click();
     await expect(installed(page, 'qwen2.5-coder:7b')).toHaveCount(0);
     expect(questions[0]).toBe(
-      '¿Eliminar "qwen2.5-coder:7b" (1.0 GB) de tu equipo?\n\n⚠️ Esto libera espacio en disco permanentemente.\nEl modelo tendrá que volver a descargarse si lo necesitas.',
+      '¿Eliminar "qwen2.5-coder:7b" (1000 MB) de tu equipo?\n\n⚠️ Esto libera espacio en disco permanentemente.\nEl modelo tendrá que volver a descargarse si lo necesitas.',
     );
     expect(server.requests('ollama.delete').map((r) => r.body)).toEqual([{ name: 'qwen2.5-coder:7b' }]);
 
@@ -153,15 +154,17 @@ test.describe('local model manager', () => {
   });
 
   test('"▶ Usar" makes the model active and runs the connection check', async ({ page }) => {
+    server.setModels('ollama', ['qwen2.5-coder:7b', 'llama3:latest']);
     await openManager(page);
+    await expect(installed(page, 'llama3:latest')).toBeVisible();
     const tagsBefore = server.requests('ollama.tags').length;
-    await installed(page, 'nomic-embed-text:latest').getByRole('button', { name: '▶ Usar' }).click();
-    await expect(installed(page, 'nomic-embed-text:latest').getByRole('button', { name: '✓ Principal' })).toBeVisible();
-    await expect(page.getByTestId('local-models')).toContainText('Ollama (Local) · nomic-embed-text:latest');
+    await installed(page, 'llama3:latest').getByRole('button', { name: '▶ Usar' }).click();
+    await expect(installed(page, 'llama3:latest').getByRole('button', { name: '✓ Principal' })).toBeVisible();
+    await expect(page.getByTestId('local-models')).toContainText('Ollama (Local) · llama3:latest');
     await expect(page.getByTestId('local-models')).toContainText('CONECTADO');
     expect(server.requests('ollama.tags').length).toBeGreaterThan(tagsBefore);
     const saved = JSON.parse(readFileSync(path.join(ws.home, '.quillfencode/ai_config.json'), 'utf8'));
-    expect(saved).toMatchObject({ provider: 'ollama', model: 'nomic-embed-text:latest' });
+    expect(saved).toMatchObject({ provider: 'ollama', model: 'llama3:latest' });
   });
 
   test('LM Studio is found through /v1/models and its file is listed once, under LM Studio', async ({ page }) => {

@@ -123,6 +123,7 @@ export function createManager(deps: ManagerDeps): Manager {
     store,
 
     async start() {
+      alive = true;
       void manager.reloadCatalogue();
       if (deps.desktop) {
         deps.systemSpecs().then((profile) => set({ profile }), (e) => console.error('Error al obtener specs:', e));
