@@ -47,7 +47,7 @@ test.describe('local model manager', () => {
   test.afterAll(async () => {
     await ws?.close();
     await server?.close();
-    rmSync(pullLog, { force: true });
+    if (pullLog) rmSync(pullLog, { force: true });
   });
   test.beforeEach(() => {
     server.reset();
@@ -109,6 +109,8 @@ test.describe('local model manager', () => {
     await expect(card(page, 'llava:7b').getByTestId('entry-state')).toContainText('Error de descarga');
     await expect(card(page, 'llava:7b').getByRole('button', { name: '⬇ Descargar' })).toHaveCount(0);
     expect(server.requests('ollama.pull').map((r) => (r.body as { name: string }).name)).toEqual(['phi4-mini', 'llava:7b']);
+    await card(page, 'llava:7b').scrollIntoViewIfNeeded();
+    await keepScreenshot(page, 'local-models-pulls');
   });
 
   test('"Actualizar Modelos" pulls every installed model in list order', async ({ page }) => {
