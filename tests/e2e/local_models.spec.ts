@@ -23,6 +23,7 @@ async function hostWith(companion: Companion, server: ModelServer, memoryGiB: nu
     OLLAMA_HOST: server.url,
     KELT_TEST_MEMORY_BYTES: String(memoryGiB * GIB),
     KELT_FAKE_OLLAMA_LOG: log,
+    KELT_FAKE_OLLAMA_SCRIPT: `${log}.script.json`,
   });
   try {
     return await startWorkspaceHost(companion, { 'README.md': '# Modelos\n' });
@@ -47,7 +48,7 @@ test.describe('local model manager', () => {
   test.afterAll(async () => {
     await ws?.close();
     await server?.close();
-    if (pullLog) rmSync(pullLog, { force: true });
+    if (pullLog) for (const f of [pullLog, `${pullLog}.script.json`, `${pullLog}.pid`]) rmSync(f, { force: true });
   });
   test.beforeEach(() => {
     server.reset();
@@ -56,6 +57,7 @@ test.describe('local model manager', () => {
     useModelServer(ws, server, 'qwen2.5-coder:7b');
     rmSync(path.join(ws.home, 'models'), { recursive: true, force: true });
     rmSync(path.join(ws.home, '.lmstudio'), { recursive: true, force: true });
+    rmSync(`${pullLog}.script.json`, { force: true });
   });
 
   async function openManager(page: Page, catalogue: (route: import('@playwright/test').Route) => Promise<void> = (r) => r.fulfill({ status: 404 })) {
@@ -127,6 +129,36 @@ test.describe('local model manager', () => {
     // The program ran once per model, with the two arguments and nothing else.
     const runs = readFileSync(pullLog, 'utf8').trim().split('\n').map((l) => JSON.parse(l));
     expect(runs).toEqual(names.map((n) => ['pull', n]));
+  });
+
+  test('leaving the screen stops a running pull; shown again, the card is free to download', async ({ page }) => {
+    const pidFile = `${pullLog}.pid`;
+    rmSync(pidFile, { force: true });
+    writeFileSync(`${pullLog}.script.json`, JSON.stringify({ 'gemma4:e4b': { lines: ['pulling manifest', 'pulling 1a2b3c... 37%'], hang: true, pidFile } }));
+    await openManager(page);
+    await card(page, 'gemma4:e4b').getByRole('button', { name: '⬇ Descargar' }).click();
+    await expect(card(page, 'gemma4:e4b').getByTestId('entry-state')).toContainText('pulling 1a2b3c... 37%');
+    await expect(card(page, 'gemma4:e4b').getByRole('progressbar')).toHaveAttribute('aria-valuenow', '37');
+    const pid = Number(readFileSync(pidFile, 'utf8'));
+    const running = () => {
+      try {
+        process.kill(pid, 0);
+        return true;
+      } catch {
+        return false;
+      }
+    };
+    expect(running()).toBe(true);
+
+    await page.getByTitle('Volver a Categorías').click();
+    await page.getByRole('button', { name: /Desarrollo/ }).click();
+    await page.getByRole('button', { name: /^\s*Workspace/ }).click();
+    await expect.poll(running, { timeout: 10_000 }).toBe(false);
+
+    await page.getByTitle('Volver a Categorías').click();
+    await page.getByRole('button', { name: /Sistema/ }).click();
+    await page.getByRole('button', { name: /^\s*Settings/ }).click();
+    await expect(card(page, 'gemma4:e4b').getByRole('button', { name: '⬇ Descargar' })).toBeVisible();
   });
 
   test('deleting asks first, then removes the Ollama model and the file on disk', async ({ page }) => {

@@ -272,3 +272,44 @@ describe('installing Ollama', () => {
     expect(m.store.get().install).toBe('unknown');
   });
 });
+
+describe('the custom models folder', () => {
+  it('desktop: keeps the chosen folder, points Ollama at it and scans it', async () => {
+    const written: (string | null)[] = [];
+    const scanned: (string[] | null)[] = [];
+    const ollamaPaths: string[] = [];
+    const f = fake({
+      chooseFolder: async () => '/datos/modelos',
+      writeFolder: (p) => { written.push(p); },
+      setOllamaPath: async (p) => { ollamaPaths.push(p); return ''; },
+      scanGguf: async (extra) => { scanned.push(extra); return []; },
+    });
+    const m = createManager(f.deps);
+    await m.chooseFolder();
+    await flush();
+    expect(m.store.get().customFolder).toBe('/datos/modelos');
+    expect([written, ollamaPaths, scanned]).toEqual([['/datos/modelos'], ['/datos/modelos'], [['/datos/modelos']]]);
+    m.clearFolder();
+    await flush();
+    expect(m.store.get().customFolder).toBe('');
+    expect(written.at(-1)).toBeNull();
+    expect(scanned.at(-1)).toBeNull();
+    expect(ollamaPaths).toHaveLength(1); // Ollama's own setting is not changed back
+  });
+
+  it('web mode: asks for the path, keeps it, but neither scans files nor touches Ollama', async () => {
+    const ollamaPaths: string[] = [];
+    const scanned: unknown[] = [];
+    const f = fake({
+      desktop: false,
+      prompt: () => '  /srv/gguf ',
+      setOllamaPath: async (p) => { ollamaPaths.push(p); return ''; },
+      scanGguf: async (extra) => { scanned.push(extra); return []; },
+    });
+    const m = createManager(f.deps);
+    await m.chooseFolder();
+    await flush();
+    expect(m.store.get().customFolder).toBe('/srv/gguf');
+    expect([ollamaPaths, scanned]).toEqual([[], []]);
+  });
+});
