@@ -19,7 +19,8 @@ export default function SkillsStore({ onClose }: DialogProps) {
   const [category, setCategory] = useState<CategoryChoice>('All');
   const [failure, setFailure] = useState('');
   const rootRef = useRef<HTMLDivElement>(null);
-  useFocusTrap(rootRef);
+  const searchRef = useRef<HTMLInputElement>(null);
+  useFocusTrap(rootRef, searchRef);
   useEscapeKey(onClose);
 
   const installed = new Set(servers.map((s) => s.id));
@@ -50,6 +51,7 @@ export default function SkillsStore({ onClose }: DialogProps) {
         <label className="kss-search">
           <Search size={16} aria-hidden />
           <input
+            ref={searchRef}
             type="search"
             aria-label={text.search}
             placeholder={text.search}

@@ -9,12 +9,13 @@ export function focusableIn(root: HTMLElement): HTMLElement[] {
   return [...root.querySelectorAll<HTMLElement>(FOCUSABLE)].filter((el) => !el.closest('[hidden]') && el.tabIndex >= 0);
 }
 
-export function useFocusTrap(ref: RefObject<HTMLElement | null>): void {
+/** `initial` names the control that takes the focus at opening; else the first one does. */
+export function useFocusTrap(ref: RefObject<HTMLElement | null>, initial?: RefObject<HTMLElement | null>): void {
   useEffect(() => {
     const root = ref.current;
     if (!root) return;
     const before = document.activeElement as HTMLElement | null;
-    (focusableIn(root)[0] ?? root).focus();
+    (initial?.current ?? focusableIn(root)[0] ?? root).focus();
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== 'Tab') return;
       const items = focusableIn(root);
@@ -39,5 +40,5 @@ export function useFocusTrap(ref: RefObject<HTMLElement | null>): void {
       document.removeEventListener('keydown', onKey, true);
       before?.focus?.();
     };
-  }, [ref]);
+  }, [ref, initial]);
 }
