@@ -262,13 +262,10 @@ test.describe('settings dialog', () => {
     await row.getByRole('button', { name: /Eliminar/ }).click();
     await expect(box.getByTestId('vault-server')).toHaveCount(1);
     const after = await page.evaluate(
-      (account) => (window as unknown as HostBridge).__KELT_HOST__.invoke('get_secure_credential', { account }).then(
-        (value) => ['found', value],
-        (err) => ['error', String(err)],
-      ),
+      (account) => (window as unknown as HostBridge).__KELT_HOST__.invoke('get_secure_credential', { account }),
       id,
     );
-    expect(after[0]).toBe('error');
+    expect(after).toBe(''); // a missing item reads as the empty string
     await box.getByTestId('vault-server').getByRole('button', { name: /Eliminar/ }).click();
     await expect(box).toContainText('No hay credenciales MCP guardadas.');
   });
@@ -307,8 +304,7 @@ test.describe('settings dialog', () => {
     await expect(line).toContainText('Mobile React Native Builder');
     await keepScreenshot(page, 'chat-active-skills');
 
-    await page.getByRole('button', { name: /Sistema/ }).click();
-    await page.getByRole('button', { name: /MCP Store/ }).click();
+    await page.getByRole('button', { name: /MCP Store/ }).click(); // the system group is still open
     await page.locator('[data-skill="mcp-mobile-builder"]').getByRole('button', { name: 'Desinstalar Habilidad' }).click();
     await page.getByRole('button', { name: 'Cerrar Tienda' }).click();
     await expect(page.getByTestId('active-skills')).toHaveCount(0);
