@@ -24,6 +24,7 @@ export const BUNDLED_LICENCES: readonly { name: string; licence: string }[] = [
   { name: '@lezer/highlight', licence: 'MIT' },
   { name: '@replit/codemirror-vim', licence: 'MIT' },
   { name: 'cmdk', licence: 'MIT' },
+  { name: 'cronstrue', licence: 'MIT' },
   { name: 'lucide-react', licence: 'ISC' },
   { name: 'marked', licence: 'MIT' },
   { name: 'react', licence: 'MIT' },
