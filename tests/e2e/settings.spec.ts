@@ -66,9 +66,9 @@ test.describe('settings dialog', () => {
       await tabButton(page, es).click();
       await keepScreenshot(page, `settings-${name}-es`);
     }
+    await tabButton(page, 'Acerca de').click();
     await expect(box).toContainText('Versión 1.0.0-beta');
     await expect(box.getByTestId('licences')).toContainText('react-router');
-
     await tabButton(page, 'Idioma').click();
     await box.getByRole('button', { name: '🇺🇸 English (US)' }).click();
     await expect(box).toContainText('Global Settings');
@@ -97,8 +97,8 @@ test.describe('settings dialog', () => {
   });
 
   test('a narrow window: the dialog fills it and the tabs form a row', async ({ page }) => {
-    await page.setViewportSize({ width: 700, height: 800 });
     await openSignedIn(page, ws, token);
+    await page.setViewportSize({ width: 700, height: 800 });
     const box = await openSettings(page);
     const frame = (await box.boundingBox())!;
     expect([frame.x, frame.y, frame.width, frame.height]).toEqual([0, 0, 700, 800]);
@@ -164,6 +164,7 @@ test.describe('settings dialog', () => {
     const sent = page.waitForRequest((r) => r.url().includes('/api/request-password-change'));
     await change.getByRole('button').click();
     expect((await sent).postData()).toBeNull(); // the password travels only with the code
+    await expect(change).toHaveAttribute('data-state', 'waiting_code'); // the mail is written by now
     await change.getByPlaceholder('Código recibido al correo').fill(await companion.latestCode(own.email));
     await change.getByRole('button', { name: 'Verificar y Cambiar' }).click();
     await expect(change).toHaveText(/¡Contraseña actualizada con éxito!/);
@@ -186,7 +187,7 @@ test.describe('settings dialog', () => {
     await expect(box.getByTestId('current-email')).toHaveText(user.email);
   });
 
-  test('the privacy tab lists the open project's command rules and removes one', async ({ page }) => {
+  test("the privacy tab lists the open project's command rules and removes one", async ({ page }) => {
     const rulesFile = path.join(ws.home, '.quillfencode/command_rules.json');
     mkdirSync(path.dirname(rulesFile), { recursive: true });
     writeFileSync(rulesFile, JSON.stringify({ projects: { [ws.project]: ['npm test', 'git status'], '/otro/proyecto': ['ls'] } }));
@@ -332,7 +333,7 @@ test.describe('privacy', () => {
     server.reset().setModels('ollama', [model]);
     writeAiRecord(ws, { provider: 'ollama', name: 'Ollama (Local)', baseUrl: server.url, model, apiKey: '' });
     const reports: string[] = [];
-    page.on('request', (r) => r.url().includes('/api/loop/telemetry') && reports.push(r.postData() ?? ''));
+    page.on('request', (r) => r.method() === 'POST' && r.url().includes('/api/loop/telemetry') && reports.push(r.postData() ?? ''));
     await openSignedIn(page, ws, token);
     await expect(page.getByTestId('chat-box')).toContainText('Conectado con Ollama (Local)');
     await page.getByRole('button', { name: /Desarrollo/ }).click();
@@ -352,8 +353,13 @@ test.describe('privacy', () => {
     };
 
     await acceptSuggestion(2, 're', 'turn sum;');
-    await expect.poll(() => reports.length).toBe(1);
-    expect(JSON.parse(reports[0])).toMatchObject({ action: 'accepted', text: 'turn sum;', model });
+    // Typing on past a suggestion may report it rejected first; the accepted one must follow.
+    await expect.poll(() => reports.map((r) => JSON.parse(r) as { action: string; text: string; model: string }).at(-1)).toMatchObject({
+      action: 'accepted',
+      text: 'turn sum;',
+      model,
+    });
+    const sentWhileSharing = reports.length;
 
     const box = await openSettings(page);
     await tabButton(page, 'Privacidad').click();
@@ -365,6 +371,6 @@ test.describe('privacy', () => {
 
     await acceptSuggestion(3, 're', 'turn 0;');
     await page.waitForTimeout(700); // a report would have gone out by now
-    expect(reports).toHaveLength(1);
+    expect(reports).toHaveLength(sentWhileSharing);
   });
 });
