@@ -107,7 +107,7 @@ test.describe('cloud providers', () => {
     await testKey(page, 'openai', OPENAI_KEY, '✅ OK');
     await expect(openai).toContainText('2 modelos');
     await expect(openai.getByRole('radio').locator('strong')).toHaveText(['GPT-4o', 'GPT-4.1 nano']);
-    await expect(openai.getByRole('radio', { name: /GPT-4\.1 nano/ })).toContainText('⚡ Eficiente');
+    await expect(openai.getByRole('radio', { name: /GPT-4\.1 nano/ })).toContainText('🔥 Recomendado');
     const asked = server.requests('openai.models').map((r) => r.headers.authorization);
     expect(asked).toEqual(['Bearer sk-wrong-key', `Bearer ${OPENAI_KEY}`, `Bearer ${OPENAI_KEY}`]);
 
@@ -122,10 +122,11 @@ test.describe('cloud providers', () => {
     expect(file).toEqual({ provider: 'openai', name: 'OpenAI', baseUrl: server.url, model: 'gpt-4.1-nano', apiKey: '__keychain__' });
     expect(keyring('ai_api_key')).toBe(OPENAI_KEY);
 
-    // Shown again, the screen takes the key from the keychain for the active provider.
+    // Shown again, the screen takes the key from the keychain for the active provider and lists
+    // its models with it.
     await page.reload();
     await openPremium(page);
-    await expect(card(page, 'openai')).toContainText('✓ ACTIVO');
+    await expect(card(page, 'openai')).toContainText('2 modelos');
     await card(page, 'openai').getByRole('button', { name: /OpenAI GPT/ }).click();
     await expect(card(page, 'openai').getByLabel('API Key:')).toHaveValue(OPENAI_KEY);
   });
@@ -147,11 +148,13 @@ test.describe('cloud providers', () => {
     await openPremium(page);
     const mistral = card(page, 'mistral');
     await mistral.getByRole('button', { name: /Mistral AI/ }).click();
-    const alerted = page.waitForEvent('dialog');
+    const alerts: string[] = [];
+    page.once('dialog', (dialog) => {
+      alerts.push(dialog.message());
+      void dialog.dismiss();
+    });
     await mistral.getByRole('button', { name: '+ Multiplexar' }).click();
-    const dialog = await alerted;
-    expect(dialog.message()).toBe('Por favor, ingresa una API Key para este proveedor antes de multiplexarlo.');
-    await dialog.dismiss();
+    await expect.poll(() => alerts).toEqual(['Por favor, ingresa una API Key para este proveedor antes de multiplexarlo.']);
     await expect(mistral.getByRole('button', { name: '+ Multiplexar' })).toBeVisible();
 
     await mistral.getByLabel('API Key:').fill(MISTRAL_KEY);
@@ -163,7 +166,7 @@ test.describe('cloud providers', () => {
     await page.evaluate((key) => localStorage.setItem('kelt_groq_key', key), LEGACY_KEY);
     const openTab = async () => {
       await page.getByRole('button', { name: 'Configuración' }).click();
-      await page.getByRole('dialog').getByRole('tab', { name: /Proveedores IA/ }).click();
+      await page.getByRole('dialog').getByRole('tab', { name: 'Proveedores Cloud' }).click();
       return page.getByTestId('routing-keys-tab');
     };
     let tab = await openTab();
