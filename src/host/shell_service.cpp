@@ -1,7 +1,37 @@
 #include "host/shell_service.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/home_folder.h"
+
 namespace kelt {
 namespace {
+
+bool on_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "";
+  while (true) {
+    const size_t colon = dirs.find(':');
+    const std::string dir(dirs.substr(0, colon));
+    if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+    if (colon == std::string_view::npos) return false;
+    dirs.remove_prefix(colon + 1);
+  }
+}
+
+// Ollama installed by the model manager lives in the user's own prefix, which a window started
+// before the install may not have on its PATH; the fixed path is used only when PATH has none.
+std::string program_to_start(const std::string& program) {
+  if (program != kOllamaProgram || on_path(program)) return program;
+  const char* prefix = std::getenv("KELT_OLLAMA_PREFIX");
+  const std::filesystem::path base =
+      prefix && *prefix ? std::filesystem::path(prefix) : std::filesystem::path(home_folder().value_or("/")) / ".local";
+  const auto installed = base / "bin" / "ollama";
+  return ::access(installed.c_str(), X_OK) == 0 ? installed.string() : program;
+}
 
 Expected<void> check_program(const Json& args) {
   if (!args.contains("program") || !args["program"].is_string()) return fail("missing program name");
@@ -84,7 +114,7 @@ void install_shell_services(Bridge& bridge, ChildProcesses& children, ChannelSin
     if (!args.contains("onEvent") || !args["onEvent"].is_number_integer())
       return reply(fail("missing onEvent channel"));
     const long long channel = args["onEvent"].get<long long>();
-    auto pid = children.spawn(args["program"].get<std::string>(), *argv, *options,
+    auto pid = children.spawn(program_to_start(args["program"].get<std::string>()), *argv, *options,
                               [sink, caller, channel](const ChildEvent& e) { sink(caller, channel, child_event_message(e)); });
     if (!pid) return reply(fail(pid.error()));
     reply(Json(*pid));
@@ -113,7 +143,7 @@ void install_shell_services(Bridge& bridge, ChildProcesses& children, ChannelSin
     if (!argv) return reply(fail(argv.error()));
     auto options = child_options(args);
     if (!options) return reply(fail(options.error()));
-    bridge.pool().submit([program = args["program"].get<std::string>(), argv = *argv, options = *options,
+    bridge.pool().submit([program = program_to_start(args["program"].get<std::string>()), argv = *argv, options = *options,
                           reply = std::move(reply)] {
       auto r = execute_child(program, argv, options);
       if (!r) return reply(fail(r.error()));

@@ -4,9 +4,13 @@
 #include <signal.h>
 
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "loop_fixture.h"
+#include "support/env_override.h"
+#include "support/temp_folder.h"
 
 namespace kelt {
 namespace {
@@ -94,6 +98,22 @@ TEST_F(ShellTest, OnlyZshAndOllamaMayStart) {
     EXPECT_FALSE(await(f).has_value()) << program;
   }
   EXPECT_EQ(children.running(), 0u);
+}
+
+// Ollama installed into the user's prefix is found even when PATH lacks it; its arguments reach
+// it one by one, never through a shell.
+TEST_F(ShellTest, OllamaFromTheUsersPrefixGetsItsArgumentsVerbatim) {
+  test::TempFolder prefix("kelt-ollama-prefix");
+  std::filesystem::create_directories(prefix.path() / "bin");
+  const auto program = prefix.path() / "bin" / "ollama";
+  std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\"\n";
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  test::EnvOverride path("PATH", (prefix.path() / "empty").string());
+  test::EnvOverride where("KELT_OLLAMA_PREFIX", prefix.path().string());
+  auto pid = spawn({{"program", "ollama"}, {"args", {"pull", "qwen3:8b; touch /tmp/kelt-pwned $(id)"}}}, 11);
+  ASSERT_TRUE(pid.has_value()) << pid.error();
+  EXPECT_EQ(events.until_terminated(11),
+            (std::vector<Json>{line("Stdout", "pull"), line("Stdout", "qwen3:8b; touch /tmp/kelt-pwned $(id)"), ended(0, nullptr)}));
 }
 
 TEST_F(ShellTest, StdinReachesTheChildAndKillEndsItsWholeGroup) {
