@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { ChevronDown, ChevronRight, Pause, Play, Trash } from 'lucide-react';
 import type { Language } from '../../shell/i18n/translations';
 import { describeCron, formatInZone } from './cron_text';
+import { nextRunOf } from './next_run';
 import type { RunsView } from './panel_state';
 import { RunsList } from './RunsList';
 import type { TaskRecord } from './tasks';
@@ -27,9 +28,9 @@ export function TaskCard({
 }) {
   const [open, setOpen] = useState(false);
   const active = task.status === 'active';
-  const zone = task.timeZone || 'UTC';
+  const next = nextRunOf(task, Date.now());
+  const zone = next.timeZone;
   const words = describeCron(task.cronExpression, language);
-  const next = task.nextRunAt ? formatInZone(task.nextRunAt, zone, language) : '';
   return (
     <article className={`em-card${active ? ' em-card--active' : ''}`} aria-label={task.name} data-testid="task-card">
       <button type="button" className="em-card__head" aria-expanded={open} onClick={() => setOpen((o) => !o)}>
@@ -48,8 +49,8 @@ export function TaskCard({
       </p>
       <p className="em-card__line" data-testid="next-run">
         {texts.nextRun}
-        {active && next ? next : texts.paused}
-        <span className="em-dim"> ({texts.zone.replace('{zone}', zone)})</span>
+        {next.at ? formatInZone(next.at, zone, language) : active ? '—' : texts.paused}
+        <span className="em-dim"> ({(next.fromService ? texts.zone : texts.localZone).replace('{zone}', zone)})</span>
       </p>
       <div className="em-card__actions">
         <button type="button" className="em-btn" title={active ? texts.pauseTitle : texts.resumeTitle} onClick={onToggle}>

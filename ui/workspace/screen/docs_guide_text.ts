@@ -70,7 +70,7 @@ const ES: Guide = {
         },
         {
           kind: 'p',
-          text: 'Cambia de modo con el selector de modos o desde la paleta de comandos (`Ctrl/Cmd+P`). Algunos modos, como Agentes, llegarán en una versión posterior.',
+          text: 'Cambia de modo con el selector de modos o desde la paleta de comandos (`Ctrl/Cmd+P`).',
         },
       ],
     },
@@ -145,7 +145,7 @@ const EN: Guide = {
         },
         {
           kind: 'p',
-          text: 'Switch modes with the mode switcher or from the command palette (`Ctrl/Cmd+P`). Some modes, such as Agents, will come in a later version.',
+          text: 'Switch modes with the mode switcher or from the command palette (`Ctrl/Cmd+P`).',
         },
       ],
     },
