@@ -1,12 +1,22 @@
 // The war room and the autonomous employees panel against the real host, the real companion and
 // the scripted model server as the companion's provider.
 import { readFileSync } from 'node:fs';
+import { createServer, type AddressInfo } from 'node:net';
 import type { Page } from '@playwright/test';
 import type { ModelServer } from '../fixtures/model-server/server.mjs';
 import { CHAT_MODEL, startModelServer } from './support/assistant';
 import type { Companion } from './support/companion';
 import { expect, keepScreenshot, newEmail, test } from './support/fixtures';
-import { explorerRow, openSignedIn, PROJECT_FILES, signedUpUser, startWorkspaceHost, tokenFor, typeInEditor, type Workspace } from './support/workspace';
+import { explorerRow, openSignedIn, PROJECT_FILES, signedUpUser, startWorkspaceHost, tab, tokenFor, typeInEditor, type Workspace } from './support/workspace';
+
+/** A loopback port nothing listens on (and that browsers do not refuse as unsafe). */
+async function closedPort(): Promise<number> {
+  const probe = createServer();
+  await new Promise<void>((resolve) => probe.listen(0, '127.0.0.1', resolve));
+  const { port } = probe.address() as AddressInfo;
+  await new Promise((resolve) => probe.close(resolve));
+  return port;
+}
 
 const CODE = 'export const doble = (n: number) => n * 2;';
 
@@ -20,6 +30,8 @@ async function setDefaultProvider(companion: Companion, ceoToken: string, defaul
 }
 
 async function openMode(page: Page, entry: RegExp) {
+  const back = page.getByRole('button', { name: 'Volver a Categorías' });
+  if (await back.isVisible()) await back.click();
   await page.getByRole('button', { name: /IA & Agentes/ }).click();
   await page.getByRole('button', { name: entry }).click();
 }
@@ -124,7 +136,7 @@ test.describe('swarm war room and autonomous employees', () => {
   }
 
   test('an unreachable companion is named as such', async ({ page }) => {
-    const offline = await startWorkspaceHost({ url: 'http://127.0.0.1:9' } as Companion);
+    const offline = await startWorkspaceHost({ url: `http://127.0.0.1:${await closedPort()}` } as Companion);
     try {
       await openSignedIn(page, offline, token);
       await openMode(page, /^\s*Agentes/);
@@ -159,13 +171,37 @@ test.describe('swarm war room and autonomous employees', () => {
     await expect(page.locator('.cm-content')).toContainText('// sin guardar');
     expect(readFileSync(target, 'utf8')).toBe(PROJECT_FILES['src/util.ts']);
 
+    // The war room's log lives only while its mode is shown: a second run brings the code again.
     await openMode(page, /^\s*Agentes/);
+    await expect(page.getByTestId('swarm-console')).toHaveText('Terminal del enjambre...');
+    await launch(page, ['p10'], 'Escribe una función doble');
     await page.getByRole('button', { name: 'Copiar Código al Editor' }).click();
     await expect(page.getByTestId('review-bar')).toBeVisible();
     await page.getByTestId('status-bar').click();
     await page.keyboard.press('Enter');
     await expect(page.getByTestId('review-bar')).toHaveCount(0);
     await expect.poll(() => readFileSync(target, 'utf8')).toBe(CODE);
+  });
+
+  test('with no file open the code goes to a named new file, accepted with the button', async ({ page }) => {
+    server.script('ollama.chat', { content: `\`\`\`ts\n${CODE}\n\`\`\`` });
+    await openSignedIn(page, ws, token);
+    await openMode(page, /^\s*Agentes/);
+    await launch(page, ['p10'], 'Escribe una función doble');
+    await page.getByRole('button', { name: 'Copiar Código al Editor' }).click();
+    const name = page.getByRole('textbox', { name: 'Nombre del archivo' });
+    await expect(name).toBeFocused();
+    await expect(name).toHaveValue('enjambre.ts');
+    await name.fill('../fuera.ts');
+    await name.press('Enter');
+    await expect(page.getByTestId('code-banner').getByRole('alert')).toHaveText('El archivo debe quedar dentro del proyecto (sin ".." ni rutas absolutas).');
+    await name.fill('src/doble.ts');
+    await name.press('Enter');
+    await expect(page.getByTestId('workspace')).toHaveAttribute('data-mode', 'code');
+    await expect(tab(page, ws.file('src/doble.ts'))).toBeVisible();
+    await page.getByTestId('review-bar').getByRole('button', { name: /Aceptar/ }).click();
+    await expect(page.getByTestId('review-bar')).toHaveCount(0);
+    await expect.poll(() => readFileSync(ws.file('src/doble.ts'), 'utf8')).toBe(CODE);
   });
 
   test('hire an employee: listed with the schedule in words and its next run; pause, resume, delete', async ({ page }) => {

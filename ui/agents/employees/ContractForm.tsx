@@ -47,7 +47,9 @@ export function ContractForm({
   onClose(): void;
 }) {
   const first = useRef<HTMLInputElement>(null);
-  useEffect(() => first.current?.focus(), []);
+  useEffect(() => {
+    first.current?.focus();
+  }, []);
   const check = parseCron(form.cronExpression);
   const words = check.ok ? describeCron(form.cronExpression, language) : '';
   const message = error && ('cron' in error ? cronErrorText(error.cron, language) : texts.createFailed.replace('{error}', error.service));

@@ -3,7 +3,10 @@ import type { LogEntry } from './swarm_run';
 
 export function SwarmConsole({ log, emptyText, label }: { log: readonly LogEntry[]; emptyText: string; label: string }) {
   const end = useRef<HTMLDivElement>(null);
-  useEffect(() => end.current?.scrollIntoView?.({ block: 'end' }), [log]);
+  // A block body: newer browsers return a promise from scrollIntoView, which must not become the cleanup.
+  useEffect(() => {
+    end.current?.scrollIntoView?.({ block: 'end' });
+  }, [log]);
   return (
     <div className="sw-console" role="log" aria-label={label} data-testid="swarm-console">
       {log.length === 0 && <div className="sw-console__empty">{emptyText}</div>}
