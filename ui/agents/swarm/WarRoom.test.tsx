@@ -19,7 +19,11 @@ function ops(): WorkspaceOps {
     currentFile: () => ({ path: '/p/a.ts', text: 'sin guardar' }),
     refreshTree: vi.fn(async () => {}),
     setMode: vi.fn(),
-  };
+    projectState: vi.fn(),
+    subscribeProject: vi.fn(() => () => {}),
+    editorText: () => 'sin guardar',
+    putCode: vi.fn(),
+  } as WorkspaceOps;
 }
 
 describe('WarRoom', () => {
