@@ -19,6 +19,7 @@
 #include "mailer.h"
 #include "migrations.h"
 #include "options.h"
+#include "scheduler/scheduler.h"
 #include "secrets.h"
 #include "server.h"
 #include "settings_vault.h"
@@ -75,6 +76,10 @@ int run(const Options& options) {
   RequestCounts request_counts(**db, std::chrono::seconds(10));
   auto server = make_server(services, request_counts, options.threads);
   FactExtraction fact_extraction(services, std::chrono::seconds(options.models.memory_quiet_seconds));
+  SwarmTaskEngine task_engine(services);
+  SystemClock clock;
+  Scheduler scheduler(**db, task_engine, clock, {.run_limit = std::chrono::seconds(options.task_run_seconds)});
+  services.scheduler = &scheduler;
 
   int port = options.port;
   if (port == 0) {
@@ -105,10 +110,12 @@ int run(const Options& options) {
   if (!is_loopback(options.host)) log_line("warning: listening beyond this machine over plain HTTP");
   const bool ipv6 = options.host.find(':') != std::string::npos;
   const std::string shown_host = ipv6 ? "[" + options.host + "]" : options.host;
+  scheduler.start();
   std::printf("kelt-companion listening on http://%s:%d\n", shown_host.c_str(), port);
   std::fflush(stdout);
   const bool clean = server->listen_after_bind();
   // Model calls end with the server; their threads still touch the database.
+  scheduler.stop();
   fact_extraction.stop();
   models.stop();
   // Wake the signal thread if it is still waiting, so that it ends before the server does.

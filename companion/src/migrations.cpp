@@ -6,7 +6,7 @@ namespace companion {
 namespace {
 
 // Append only: a released step never changes, a new need is a new step.
-constexpr std::array<const char*, 6> kSteps = {
+constexpr std::array<const char*, 7> kSteps = {
     // 1: accounts, sessions, one-time codes, chats, memory, scheduled tasks.
     R"sql(
 CREATE TABLE users (
@@ -172,6 +172,25 @@ CREATE TABLE request_counts (
     // 6: when facts were last taken from a chat for long-term memory.
     R"sql(
 ALTER TABLE chats ADD COLUMN facts_taken_at INTEGER;
+)sql",
+    // 7: when each task fires next (NULL while paused), and the runs of scheduled tasks.
+    R"sql(
+ALTER TABLE tasks ADD COLUMN next_run_at INTEGER;
+CREATE TABLE task_runs (
+  id TEXT PRIMARY KEY,
+  task_id TEXT NOT NULL REFERENCES tasks(id) ON DELETE CASCADE,
+  scheduled_for INTEGER NOT NULL,
+  started_at INTEGER NOT NULL,
+  finished_at INTEGER,
+  status TEXT NOT NULL,
+  output TEXT NOT NULL DEFAULT '',
+  output_truncated INTEGER NOT NULL DEFAULT 0,
+  tokens_used INTEGER,
+  catch_up INTEGER NOT NULL DEFAULT 0,
+  error TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX task_runs_by_task ON task_runs(task_id, started_at);
+CREATE INDEX task_runs_by_status ON task_runs(status);
 )sql",
 };
 

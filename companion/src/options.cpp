@@ -45,6 +45,8 @@ constexpr Setting kSettings[] = {
     {"--memory-quiet-seconds", "KELT_COMPANION_MEMORY_QUIET_SECONDS",
      "a chat unchanged this long gives its lasting facts to the user's memory through the service's provider; "
      "0 turns that off (default 600)"},
+    {"--task-run-seconds", "KELT_COMPANION_TASK_RUN_SECONDS",
+     "the longest one run of a scheduled task may take before it ends as a timeout (default 600)"},
 };
 
 kelt::Expected<long long> parse_number(const std::string& name, const std::string& text, long long low, long long high) {
@@ -186,6 +188,10 @@ kelt::Expected<Options> parse_options(int argc, const char* const* argv, const E
   if (auto v = get("--memory-quiet-seconds")) {
     KELT_TRY(quiet, parse_number("--memory-quiet-seconds", *v, 0, 30 * 86400));
     options.models.memory_quiet_seconds = static_cast<int>(quiet);
+  }
+  if (auto v = get("--task-run-seconds")) {
+    KELT_TRY(seconds, parse_number("--task-run-seconds", *v, 1, 86400));
+    options.task_run_seconds = static_cast<int>(seconds);
   }
   if (auto v = get("--hash-ops")) {
     KELT_TRY(ops, parse_number("--hash-ops", *v, 1, 100));

@@ -44,6 +44,7 @@ struct Options {
   int threads = 16;  // handlers only; slow connections wait on the I/O thread
   MailSettings mail;
   ModelSettings models;
+  int task_run_seconds = 600;  // the longest one run of a scheduled task may take
   unsigned long long hash_ops = 2;         // libsodium's interactive defaults
   unsigned long long hash_mem_kib = 65536;
   bool show_help = false;

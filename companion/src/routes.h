@@ -18,6 +18,7 @@ void add_account_routes(http::Server& server, Services& services);
 void add_account_change_routes(http::Server& server, Services& services);
 void add_chat_routes(http::Server& server, Services& services);
 void add_task_routes(http::Server& server, Services& services);
+void add_task_run_routes(http::Server& server, Services& services);
 void add_slide_deck_routes(http::Server& server, Services& services);
 void add_memory_routes(http::Server& server, Services& services);
 void add_loop_routes(http::Server& server, Services& services);

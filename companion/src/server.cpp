@@ -107,6 +107,7 @@ std::unique_ptr<http::Server> make_server(Services& services, RequestCounts& req
   add_account_change_routes(*server, services);
   add_chat_routes(*server, services);
   add_task_routes(*server, services);
+  add_task_run_routes(*server, services);
   add_slide_deck_routes(*server, services);
   add_memory_routes(*server, services);
   add_loop_routes(*server, services);

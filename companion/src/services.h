@@ -9,6 +9,8 @@
 
 namespace companion {
 
+class Scheduler;
+
 // What every handler may use. Owned by main(); handlers only borrow it.
 struct Services {
   Database& db;
@@ -18,6 +20,7 @@ struct Services {
   const CodeKey& code_key;
   const SettingsVault& settings_vault;  // provider keys at rest
   ModelGateway& models;  // limits and background threads of the model endpoints
+  Scheduler* scheduler = nullptr;  // runs the scheduled tasks; none in tools that only serve records
 };
 
 }  // namespace companion

@@ -1,7 +1,9 @@
-// Scheduled-task records ("autonomous employees"). Running them is not this file's job.
+// Scheduled-task records ("autonomous employees"); the scheduler runs them.
 #include "cron.h"
 #include "owned_records.h"
 #include "routes.h"
+#include "scheduler/scheduler.h"
+#include "scheduler/task_times.h"
 #include "secrets.h"
 #include "sessions.h"
 
@@ -12,26 +14,34 @@ namespace {
 constexpr size_t kMaxTaskBodyBytes = 256 * 1024;
 
 const OwnedRecords kTasks{
-    .select_one = "SELECT id, name, description, cron_expression, agent_type, status, created_at FROM tasks "
+    .select_one = "SELECT id, name, description, cron_expression, agent_type, status, created_at, next_run_at FROM tasks "
                   "WHERE id = ? AND user_id = ?",
     .not_found = "Tarea no encontrada."};
 
-kelt::Json task_json(const Row& row) {
-  return kelt::Json{{"_id", row.text("id")},
+kelt::Json task_json(Services& services, const Row& row) {
+  kelt::Json task{{"_id", row.text("id")},
                     {"name", row.text("name")},
                     {"description", row.text("description")},
                     {"cronExpression", row.text("cron_expression")},
                     {"agentType", row.text("agent_type")},
                     {"status", row.text("status")},
-                    {"createdAt", iso_time(row.integer("created_at"))}};
+                    {"createdAt", iso_time(row.integer("created_at"))},
+                    {"timeZone", schedule_zone_name(services)},
+                    {"nextRunAt", nullptr}};
+  if (!row.is_null("next_run_at")) task["nextRunAt"] = iso_time(row.integer("next_run_at"));
+  return task;
+}
+
+void wake_scheduler(Services& services) {
+  if (services.scheduler) services.scheduler->wake();
 }
 
 Reply list_tasks(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
   return list_owned(services, session.user.id,
-                    "SELECT id, name, description, cron_expression, agent_type, status, created_at FROM tasks "
+                    "SELECT id, name, description, cron_expression, agent_type, status, created_at, next_run_at FROM tasks "
                     "WHERE user_id = ? ORDER BY created_at, rowid",
-                    task_json);
+                    [&services](const Row& row) { return task_json(services, row); });
 }
 
 Reply create_task(Services& services, const http::Request& request) {
@@ -41,16 +51,20 @@ Reply create_task(Services& services, const http::Request& request) {
   COMPANION_TRY(description, required_text(body, "description", 100000));
   COMPANION_TRY(cron_expression, required_text(body, "cronExpression", 200));
   COMPANION_TRY(agent_type, required_text(body, "agentType", 100));
-  if (auto problem = cron_problem(cron_expression)) return error_reply(400, *problem);
+  const auto schedule = parse_cron(cron_expression);
+  if (!schedule) return error_reply(400, schedule.error());
 
   const std::string id = random_hex(12);
-  return in_write_transaction(services, [&](Connection& db) -> Reply {
-    COMPANION_CHECK(db.run("INSERT INTO tasks (id, user_id, name, description, cron_expression, agent_type, status, created_at) "
-                           "VALUES (?, ?, ?, ?, ?, ?, 'active', ?)",
-                           {id, session.user.id, name, description, cron_expression, agent_type, now_ms()}));
+  Reply reply = in_write_transaction(services, [&](Connection& db) -> Reply {
+    COMPANION_CHECK(db.run("INSERT INTO tasks (id, user_id, name, description, cron_expression, agent_type, status, "
+                           "created_at, next_run_at) VALUES (?, ?, ?, ?, ?, ?, 'active', ?, ?)",
+                           {id, session.user.id, name, description, cron_expression, agent_type, now_ms(),
+                            next_run_value(services, *schedule)}));
     COMPANION_TRY(task, kTasks.reread(db, id, session.user.id, "new task vanished"));
-    return json_reply(201, task_json(task));
+    return json_reply(201, task_json(services, task));
   });
+  if (reply.status < 400) wake_scheduler(services);
+  return reply;
 }
 
 Reply toggle_task(Services& services, const http::Request& request) {
@@ -59,21 +73,35 @@ Reply toggle_task(Services& services, const http::Request& request) {
   COMPANION_TRY(status, required_text(body, "status", 20));
   if (status != "active" && status != "paused") return error_reply(400, "El estado debe ser \"active\" o \"paused\".");
   const std::string id = request.matches[1];
-  return in_write_transaction(services, [&](Connection& db) -> Reply {
-    COMPANION_CHECK(kTasks.require_changed(
-        db.run("UPDATE tasks SET status = ? WHERE id = ? AND user_id = ?", {status, id, session.user.id})));
+  Reply reply = in_write_transaction(services, [&](Connection& db) -> Reply {
+    COMPANION_TRY(before, kTasks.find(db, id, session.user.id));
+    // Resuming plans from now on; a task already active keeps its next time; a paused one has none.
+    SqlValue next = nullptr;
+    if (status == "active") {
+      if (before.text("status") == "active" && !before.is_null("next_run_at")) {
+        next = before.integer("next_run_at");
+      } else if (const auto schedule = parse_cron(before.text("cron_expression"))) {
+        next = next_run_value(services, *schedule);
+      }
+    }
+    COMPANION_CHECK(kTasks.require_changed(db.run("UPDATE tasks SET status = ?, next_run_at = ? WHERE id = ? AND user_id = ?",
+                                                  {status, next, id, session.user.id})));
     COMPANION_TRY(task, kTasks.reread(db, id, session.user.id, "toggled task vanished"));
-    return json_reply(200, task_json(task));
+    return json_reply(200, task_json(services, task));
   });
+  if (reply.status < 400) wake_scheduler(services);
+  return reply;
 }
 
 Reply delete_task(Services& services, const http::Request& request) {
   COMPANION_TRY(session, authenticate(services, request));
-  return in_write_transaction(services, [&](Connection& db) -> Reply {
-    COMPANION_CHECK(kTasks.require_changed(
-        db.run("DELETE FROM tasks WHERE id = ? AND user_id = ?", {std::string(request.matches[1]), session.user.id})));
+  const std::string id = request.matches[1];
+  Reply reply = in_write_transaction(services, [&](Connection& db) -> Reply {
+    COMPANION_CHECK(kTasks.require_changed(db.run("DELETE FROM tasks WHERE id = ? AND user_id = ?", {id, session.user.id})));
     return message_reply("Tarea eliminada.");
   });
+  if (reply.status < 400 && services.scheduler) services.scheduler->forget(id);
+  return reply;
 }
 
 }  // namespace

@@ -1,0 +1,231 @@
+#include "scheduler/scheduler.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "log.h"
+#include "scheduler/run_store.h"
+
+namespace companion {
+
+const char* const kInterruptedRun = "Interrumpida: el servicio se detuvo.";
+
+namespace {
+
+constexpr std::int64_t kLongestWaitMs = 60'000;
+constexpr std::int64_t kRetryAfterFailureMs = 5'000;
+
+}  // namespace
+
+Scheduler::Scheduler(Database& db, TaskEngine& engine, Clock& clock, SchedulerSettings settings)
+    : db_(db), engine_(engine), clock_(clock), settings_(settings) {}
+
+Scheduler::~Scheduler() { stop(); }
+
+void Scheduler::start() {
+  const auto now = clock_.now_ms();
+  if (auto interrupted = interrupt_running(db_, now, kInterruptedRun); !interrupted) {
+    log_line("scheduler: " + interrupted.error());
+  } else if (*interrupted > 0) {
+    log_line("scheduler: " + std::to_string(*interrupted) + " run(s) left unfinished by the last stop marked interrupted");
+  }
+  if (auto tasks = active_tasks(db_)) {
+    for (const auto& task : *tasks)
+      if (task.next_run_at && *task.next_run_at <= now) catch_up_.insert(task.id);
+  } else {
+    log_line("scheduler: " + tasks.error());
+  }
+  thread_ = std::thread([this] { loop(); });
+}
+
+void Scheduler::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    stopping_ = true;
+    for (auto& [task_id, run] : runs_) run->cancelled = true;
+  }
+  changed_.notify_all();
+  if (!thread_.joinable()) return;  // never started
+  thread_.join();
+  std::map<std::string, std::shared_ptr<Run>> runs;
+  {
+    std::lock_guard lock(mutex_);
+    runs.swap(runs_);
+  }
+  for (auto& [task_id, run] : runs)
+    if (run->thread.joinable()) run->thread.join();
+  if (auto interrupted = interrupt_running(db_, clock_.now_ms(), kInterruptedRun); !interrupted)
+    log_line("scheduler: " + interrupted.error());
+}
+
+void Scheduler::wake() {
+  {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+  }
+  changed_.notify_all();
+}
+
+void Scheduler::forget(const std::string& task_id) {
+  {
+    std::lock_guard lock(mutex_);
+    if (auto found = runs_.find(task_id); found != runs_.end()) found->second->cancelled = true;
+    woken_ = true;
+  }
+  changed_.notify_all();
+}
+
+std::optional<std::int64_t> Scheduler::next_after(const std::string& cron_expression, std::int64_t now) const {
+  const auto schedule = parse_cron(cron_expression);
+  if (!schedule) return std::nullopt;
+  const auto next = next_cron_time(*schedule, now / 1000, settings_.zone);
+  if (!next) return std::nullopt;
+  return *next * 1000;
+}
+
+std::optional<std::int64_t> Scheduler::next_run_ms(const CronSchedule& schedule) const {
+  const auto next = next_cron_time(schedule, clock_.now_ms() / 1000, settings_.zone);
+  if (!next) return std::nullopt;
+  return *next * 1000;
+}
+
+void Scheduler::loop() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    woken_ = false;
+    lock.unlock();
+    const auto now = clock_.now_ms();
+    const auto next_pass = plan(now);
+    lock.lock();
+    if (stopping_ || woken_) continue;
+    clock_.wait_until(changed_, lock, std::min(next_pass, now + kLongestWaitMs));
+  }
+}
+
+std::int64_t Scheduler::plan(std::int64_t now) {
+  std::int64_t next_pass = now + kLongestWaitMs;
+  std::vector<std::shared_ptr<Run>> ended;
+  std::vector<std::string> overdue;
+  std::set<std::string> busy_tasks;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = runs_.begin(); it != runs_.end();) {
+      auto& run = it->second;
+      if (run->done) {
+        ended.push_back(run);
+        it = runs_.erase(it);
+        continue;
+      }
+      if (!run->timed_out && now >= run->deadline_ms) {
+        run->timed_out = true;
+        run->cancelled = true;
+        overdue.push_back(run->run_id);
+      } else if (!run->timed_out) {
+        next_pass = std::min(next_pass, run->deadline_ms);
+      }
+      busy_tasks.insert(it->first);
+      ++it;
+    }
+  }
+  for (auto& run : ended) run->thread.join();
+  for (const auto& run_id : overdue) {
+    RunEnd end{.status = "timeout",
+               .output = "",
+               .output_truncated = false,
+               .tokens_used = std::nullopt,
+               .error = "Se superó el tiempo máximo de una ejecución (" + std::to_string(settings_.run_limit.count()) + " s).",
+               .finished_at = now};
+    if (auto done = finish_run(db_, run_id, end); !done) log_line("scheduler: " + done.error());
+  }
+
+  auto tasks = active_tasks(db_);
+  if (!tasks) {
+    log_line("scheduler: " + tasks.error());
+    return now + kRetryAfterFailureMs;
+  }
+  auto running = static_cast<int>(busy_tasks.size());
+  for (const auto& task : *tasks) {
+    if (task.next_run_at && *task.next_run_at > now) {
+      next_pass = std::min(next_pass, *task.next_run_at);
+      continue;
+    }
+    const auto next = next_after(task.cron_expression, now);
+    if (task.next_run_at) {
+      if (busy_tasks.contains(task.id)) {
+        log_line("scheduler: task " + task.id + " is still running; its run due at " + std::to_string(*task.next_run_at) +
+                 " ms is skipped");
+        catch_up_.erase(task.id);
+      } else if (running >= settings_.max_parallel_runs) {
+        continue;  // due, waiting for a free slot: an ending run wakes the planner
+      } else {
+        start_run(task, now, catch_up_.erase(task.id) > 0);
+        ++running;
+      }
+    }
+    if (auto saved = set_next_run(db_, task.id, next); !saved) log_line("scheduler: " + saved.error());
+    if (next) next_pass = std::min(next_pass, *next);
+  }
+  return next_pass;
+}
+
+void Scheduler::start_run(const DueTask& task, std::int64_t now, bool catch_up) {
+  auto run_id = insert_run(db_, {.task_id = task.id, .scheduled_for = *task.next_run_at, .started_at = now, .catch_up = catch_up});
+  if (!run_id) {
+    log_line("scheduler: task " + task.id + " not started: " + run_id.error());
+    return;
+  }
+  auto run = std::make_shared<Run>();
+  run->run_id = *run_id;
+  run->deadline_ms = now + std::chrono::duration_cast<std::chrono::milliseconds>(settings_.run_limit).count();
+  TaskRunRequest request{task.user_id, task.id, task.name, task.description, task.agent_type};
+  std::lock_guard lock(mutex_);
+  try {
+    run->thread = std::thread([this, run, request = std::move(request)] { carry_out(run, request); });
+  } catch (const std::system_error& error) {
+    (void)finish_run(db_, run->run_id,
+                     {.status = "error", .output = "", .output_truncated = false, .tokens_used = std::nullopt,
+                      .error = std::string("No se pudo iniciar la ejecución: ") + error.what(), .finished_at = now});
+    return;
+  }
+  runs_[task.id] = std::move(run);
+}
+
+void Scheduler::carry_out(std::shared_ptr<Run> run, TaskRunRequest request) {
+  TaskRunOutcome outcome;
+  try {
+    outcome = engine_.run(request, [&run] { return !run->cancelled.load(); });
+  } catch (const std::exception& error) {
+    outcome = {.ok = false, .output = "", .tokens_used = std::nullopt, .error = error.what()};
+  }
+  bool stopping = false;
+  {
+    std::lock_guard lock(mutex_);
+    stopping = stopping_;
+  }
+  // Trimmed first, so that the run is "done" the moment its end is stored.
+  if (auto trimmed = trim_runs(db_, request.task_id, settings_.kept_runs); !trimmed)
+    log_line("scheduler: " + trimmed.error());
+  if (!run->timed_out) {
+    RunEnd end;
+    end.finished_at = clock_.now_ms();
+    if (run->cancelled) {
+      end.status = "error";
+      end.error = stopping ? kInterruptedRun : "Cancelada: la tarea se eliminó.";
+    } else {
+      auto [text, cut] = capped_output(std::move(outcome.output), settings_.max_output_bytes);
+      end.status = outcome.ok ? "success" : "error";
+      end.output = std::move(text);
+      end.output_truncated = cut;
+      end.tokens_used = outcome.tokens_used;
+      end.error = outcome.ok ? "" : outcome.error;
+    }
+    if (auto done = finish_run(db_, run->run_id, end); !done) log_line("scheduler: " + done.error());
+  }
+  run->done = true;
+  wake();
+}
+
+}  // namespace companion
