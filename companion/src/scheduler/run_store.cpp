@@ -42,7 +42,8 @@ kelt::Expected<std::vector<DueTask>> active_tasks(Database& db) {
 
 kelt::Expected<void> set_next_run(Database& db, const std::string& task_id, std::optional<std::int64_t> at_ms) {
   return write(db, [&](Connection& c) {
-    const SqlValue at = at_ms ? SqlValue(*at_ms) : SqlValue(nullptr);
+    SqlValue at = nullptr;
+    if (at_ms) at = *at_ms;
     return c.run("UPDATE tasks SET next_run_at = ? WHERE id = ? AND status = 'active'", {at, task_id});
   });
 }
@@ -59,7 +60,8 @@ kelt::Expected<std::string> insert_run(Database& db, const RunStart& start) {
 
 kelt::Expected<void> finish_run(Database& db, const std::string& run_id, const RunEnd& end) {
   return write(db, [&](Connection& c) {
-    const SqlValue tokens = end.tokens_used ? SqlValue(*end.tokens_used) : SqlValue(nullptr);
+    SqlValue tokens = nullptr;
+    if (end.tokens_used) tokens = *end.tokens_used;
     return c.run("UPDATE task_runs SET status = ?, output = ?, output_truncated = ?, tokens_used = ?, error = ?, "
                  "finished_at = ? WHERE id = ? AND status = 'running'",
                  {end.status, end.output, std::int64_t{end.output_truncated ? 1 : 0}, tokens, end.error,
