@@ -6,6 +6,7 @@
 #include "config/secret_store.h"
 #include "files/directory_tree.h"
 #include "files/file_commands.h"
+#include "mcp/http_post.h"
 #include "models/model_commands.h"
 #include "net/net_commands.h"
 #include "process/runner.h"
@@ -87,6 +88,14 @@ std::vector<Command> build_table() {
       {"test_mongo_connection", {{"uri", String}}, Background,
        [](const Json& a) { return test_mongo_connection(str(a, "uri")); }},
       {"install_ollama", {}, Background, [](const Json&) { return install_ollama(); }},
+      // An MCP server over streamable HTTP; the token is read here from the secret store by server id.
+      {"mcp_http_post",
+       {{"serverId", String}, {"url", String}, {"message", String}, {"sessionId", String}, {"timeoutMs", OptionalInt32}},
+       Background,
+       [](const Json& a) {
+         return mcp_http_post(str(a, "serverId"), str(a, "url"), str(a, "message"), str(a, "sessionId"),
+                              opt_int(a, "timeoutMs"));
+       }},
   };
 }
 

@@ -14,6 +14,7 @@
 #include "desktop/link_policy.h"
 #include "host/opener.h"
 #include "host/shell_service.h"
+#include "mcp/stdio_service.h"
 #include "desktop/startup_trace.h"
 #include "desktop/uri_scheme.h"
 #include "host/content_security_policy.h"
@@ -105,6 +106,10 @@ int run_desktop(const AppConfig& config, const ResourceStore& resources) {
   install_shell_services(bridge, *children, [&desktop](const Caller&, long long channel, Json message) {
     desktop.emit(channel, message);
   });
+  auto mcp_servers = std::make_unique<ChildProcesses>();
+  install_mcp_stdio_services(bridge, *mcp_servers, [&desktop](const Caller&, long long channel, Json message) {
+    desktop.emit(channel, message);
+  });
 
   g_signal_connect(w.view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer window) {
                      gtk_widget_destroy(GTK_WIDGET(window));
@@ -131,6 +136,7 @@ int run_desktop(const AppConfig& config, const ResourceStore& resources) {
 
   desktop.set_view(nullptr);
   children.reset();  // kills what is left and waits for the reader threads
+  mcp_servers.reset();
   g_object_unref(context);
   return 0;
 }

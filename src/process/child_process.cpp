@@ -35,24 +35,39 @@ std::string start_failure(const std::string& program, const SpawnError& error) {
   return "cannot start " + program + ": " + error.text();
 }
 
-// Splits a byte stream into lines; the last unterminated piece is flushed at the end.
+// Splits a byte stream into lines; the last unterminated piece is flushed at the end. With a
+// limit, a line that grows past it is dropped (reported once) up to its newline.
 class LineSplitter {
  public:
-  template <class Emit>
-  void feed(std::string_view bytes, Emit emit) {
+  explicit LineSplitter(size_t max_line = 0) : max_(max_line) {}
+  template <class Emit, class Overflow>
+  void feed(std::string_view bytes, Emit emit, Overflow overflow) {
     pending_.append(bytes);
     size_t start = 0;
-    for (size_t nl; (nl = pending_.find('\n', start)) != std::string::npos; start = nl + 1)
-      emit(to_utf8_lossy(std::string_view(pending_).substr(start, nl - start)));
+    for (size_t nl; (nl = pending_.find('\n', start)) != std::string::npos; start = nl + 1) {
+      if (skipping_)
+        skipping_ = false;
+      else
+        emit(to_utf8_lossy(std::string_view(pending_).substr(start, nl - start)));
+    }
     pending_.erase(0, start);
+    if (skipping_) {
+      pending_.clear();
+    } else if (max_ && pending_.size() > max_) {
+      pending_.clear();
+      skipping_ = true;
+      overflow();
+    }
   }
   template <class Emit>
   void finish(Emit emit) {
-    if (!pending_.empty()) emit(to_utf8_lossy(pending_));
+    if (!pending_.empty() && !skipping_) emit(to_utf8_lossy(pending_));
     pending_.clear();
   }
 
  private:
+  size_t max_;
+  bool skipping_ = false;
   std::string pending_;
 };
 
@@ -83,8 +98,8 @@ Expected<int> ChildProcesses::spawn(const std::string& program, const std::vecto
   const int pid = child->process.pid();
   std::lock_guard lock(mutex_);
   children_[pid] = child;
-  child->reader = std::thread([child, on_event = std::move(on_event)] {
-    LineSplitter lines[2];
+  child->reader = std::thread([child, on_event = std::move(on_event), max_line = options.max_line_bytes] {
+    LineSplitter lines[2] = {LineSplitter(max_line), LineSplitter(max_line)};
     const auto emit_for = [&](OutputStream stream) {
       return [&, stream](std::string line) {
         on_event({stream == OutputStream::Stdout ? ChildEvent::Kind::Stdout : ChildEvent::Kind::Stderr,
@@ -92,7 +107,9 @@ Expected<int> ChildProcesses::spawn(const std::string& program, const std::vecto
       };
     };
     child->process.drain([&](OutputStream stream, std::string_view bytes) {
-      lines[int(stream)].feed(bytes, emit_for(stream));
+      lines[int(stream)].feed(bytes, emit_for(stream), [&] {
+        on_event({ChildEvent::Kind::Error, "line longer than " + std::to_string(max_line) + " bytes dropped", {}, {}});
+      });
     });
     lines[0].finish(emit_for(OutputStream::Stdout));
     lines[1].finish(emit_for(OutputStream::Stderr));

@@ -19,6 +19,7 @@ namespace kelt {
 struct ChildOptions {
   std::string cwd;                                         // empty: the host's current folder
   std::vector<std::pair<std::string, std::string>> env;    // added to (or replacing in) the host's
+  size_t max_line_bytes = 0;  // 0: unbounded; else longer output lines are dropped with an Error event
 };
 
 struct ChildEvent {

@@ -14,6 +14,7 @@
 #include "served/served_events.h"
 #include "served/served_server.h"
 #include "host/shell_service.h"
+#include "mcp/stdio_service.h"
 #include "process/child_process.h"
 
 namespace kelt {
@@ -26,6 +27,10 @@ int run_served(const ResourceStore& resources, int port, const std::string& comp
   ServedEvents events;
   auto children = std::make_unique<ChildProcesses>();
   install_shell_services(bridge, *children, [&events](const Caller& caller, long long channel, Json message) {
+    events.publish(caller.client, channel, message);
+  });
+  auto mcp_servers = std::make_unique<ChildProcesses>();
+  install_mcp_stdio_services(bridge, *mcp_servers, [&events](const Caller& caller, long long channel, Json message) {
     events.publish(caller.client, channel, message);
   });
   bridge.add_service("plugin:dialog|open", [](const Json&, const Caller&, Reply reply) {
@@ -59,6 +64,7 @@ int run_served(const ResourceStore& resources, int port, const std::string& comp
   server.stop();
   http.join();
   children.reset();
+  mcp_servers.reset();
   g_main_loop_unref(main_loop);
   return 0;
 }

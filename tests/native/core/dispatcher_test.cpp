@@ -17,7 +17,8 @@ TEST(CommandTable, HasEveryCommandOnce) {
       "run_shell_command", "run_git_command", "get_ai_config", "save_ai_config", "get_ai_api_key",
       "save_secure_credential", "get_secure_credential", "delete_secure_credential",
       "scan_gguf_models", "get_system_specs", "set_ollama_path", "scan_ai_provider",
-      "test_mongo_connection", "get_file_status", "list_project_files", "install_ollama"};
+      "test_mongo_connection", "get_file_status", "list_project_files", "install_ollama",
+      "mcp_http_post"};
   std::set<std::string> names;
   for (const auto& c : kelt::command_table()) names.insert(std::string(c.name));
   EXPECT_EQ(kelt::command_table().size(), expected.size());
@@ -26,6 +27,7 @@ TEST(CommandTable, HasEveryCommandOnce) {
   EXPECT_EQ(kelt::find_command("test_mongo_connection")->runs_on, kelt::RunsOn::Background);
   EXPECT_EQ(kelt::find_command("list_project_files")->runs_on, kelt::RunsOn::Background);
   EXPECT_EQ(kelt::find_command("install_ollama")->runs_on, kelt::RunsOn::Background);
+  EXPECT_EQ(kelt::find_command("mcp_http_post")->runs_on, kelt::RunsOn::Background);
   EXPECT_EQ(kelt::find_command("get_directory_tree")->runs_on, kelt::RunsOn::EventThread);
 }
 
