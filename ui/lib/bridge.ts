@@ -208,3 +208,53 @@ export async function openUrl(url: string): Promise<void> {
   }
   window.open(url, '_blank', 'noopener,noreferrer');
 }
+
+// MCP servers. A stdio server is a child the host keeps running (its own kind, not the shell's);
+// an HTTP server is reached by the host, which adds the server's token from the secure store.
+
+export interface McpStdioProcess {
+  pid: number;
+  /** One JSON-RPC message; the host adds the line break. */
+  send(message: string): Promise<void>;
+  stop(): Promise<void>;
+  detach(): void;
+}
+
+export async function startMcpStdio(commandLine: string[], onEvent: (e: ChildEvent) => void): Promise<McpStdioProcess> {
+  if (!isDesktop()) throw WEB_MODE_ERROR;
+  const channel = nextChannel++;
+  let unlisten: (() => void) | null = host()!.onEvent(channel, (msg) => {
+    onEvent(msg as ChildEvent);
+    if (msg.event === 'Terminated' && unlisten) {
+      unlisten();
+      unlisten = null;
+    }
+  });
+  const detach = () => {
+    if (unlisten) unlisten();
+    unlisten = null;
+  };
+  let pid: number;
+  try {
+    pid = await command<number>('mcp_stdio_start', { command: commandLine, onEvent: channel });
+  } catch (err) {
+    detach();
+    throw err;
+  }
+  return {
+    pid,
+    send: (message) => command<null>('mcp_stdio_send', { pid, message }).then(() => undefined),
+    stop: () => command<null>('mcp_stdio_stop', { pid }).then(() => undefined),
+    detach,
+  };
+}
+
+export interface McpHttpReply {
+  status: number;
+  session_id: string;
+  messages: unknown[];
+}
+
+export function postMcpMessage(serverId: string, url: string, message: string, sessionId: string, timeoutMs: number) {
+  return command<McpHttpReply>('mcp_http_post', { serverId, url, message, sessionId, timeoutMs });
+}

@@ -19,9 +19,21 @@ const EXECUTORS: Record<BuiltInToolName, ToolExecutor> = {
   invoke_subagent: invokeSubagentTool,
 };
 
-/** The result text for the model. Catalogue tools and unknown names have no executor: empty text. */
+/** MCP tools run through their server; names that are no tool at all give empty text. */
+async function executeMcpTool(name: string, args: ToolArgs, { deps, signal }: ToolContext): Promise<string> {
+  if (!deps.callMcpTool) return '';
+  try {
+    return (await deps.callMcpTool(name, args, signal)) ?? '';
+  } catch (err) {
+    const error = errorText(err);
+    deps.chat.post({ role: 'tool', text: chatTexts.toolFailed(name, error), toolName: name });
+    return resultTexts.toolFailed(error);
+  }
+}
+
+/** The result text for the model. */
 export async function executeToolCall(name: string, args: ToolArgs, context: ToolContext): Promise<string> {
-  if (!Object.hasOwn(EXECUTORS, name)) return '';
+  if (!Object.hasOwn(EXECUTORS, name)) return executeMcpTool(name, args, context);
   const executor = EXECUTORS[name as BuiltInToolName];
   const { chat } = context.deps;
   chat.post({ role: 'tool', text: executor.progress(args), toolName: name });

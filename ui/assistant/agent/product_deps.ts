@@ -14,7 +14,7 @@ export const nativeAgentCommands: AgentNative = {
   runShellCommand: (command, cwd) => commands.runShellCommand(command, cwd),
 };
 
-export type ScreenAgentParts = Pick<AgentDeps, 'workspace' | 'chat' | 'approve' | 'approveOutside'>;
+export type ScreenAgentParts = Pick<AgentDeps, 'workspace' | 'chat' | 'approve' | 'approveOutside' | 'callMcpTool'>;
 
 export function productAgentDeps(parts: ScreenAgentParts): AgentDeps {
   return {

@@ -104,6 +104,8 @@ export interface AgentDeps {
   approve(request: ShellApprovalRequest): Promise<boolean>;
   /** Asks the user whether a tool may touch a path outside the open project folder. */
   approveOutside(request: OutsideApprovalRequest): Promise<boolean>;
+  /** Runs a call of an MCP server's tool (asking the user first); null when the name is none of them. */
+  callMcpTool?(name: string, args: Record<string, unknown>, signal?: AbortSignal): Promise<string | null>;
   /** Timer of the review proposal's delay; real time unless replaced. */
   sleep?(ms: number): Promise<void>;
   /** Id of a call found as a text tag; "call_" and random base-36 characters unless replaced. */

@@ -71,6 +71,14 @@ function Question({ question, onAllowAlways }: { question: ApprovalQuestion; onA
       </>
     );
   }
+  if (question.kind === 'mcp') {
+    return (
+      <>
+        <h2 id="kc-approval-title">{chatTexts.mcpQuestion(question.tool, question.server)}</h2>
+        <pre className="kc-approval-code">{question.args}</pre>
+      </>
+    );
+  }
   return (
     <>
       <h2 id="kc-approval-title">{chatTexts.outsideQuestion(question.tool)}</h2>
@@ -112,8 +120,19 @@ export function ApprovalDialog({ approvals }: { approvals: Approvals }) {
         />
         <div className="kelt-modal__actions">
           <button type="button" className="kelt-modal__primary" onClick={() => approvals.answer(true)}>
-            {question.kind === 'shell' ? chatTexts.shellRun : chatTexts.outsideAllow}
+            {question.kind === 'shell' ? chatTexts.shellRun : question.kind === 'mcp' ? chatTexts.mcpRun : chatTexts.outsideAllow}
           </button>
+          {question.kind === 'mcp' && (
+            <button
+              type="button"
+              onClick={() => {
+                question.allowAlways();
+                approvals.answer(true);
+              }}
+            >
+              {chatTexts.mcpAlwaysAllow}
+            </button>
+          )}
           <button type="button" ref={declineRef} onClick={() => approvals.answer(false)}>
             {chatTexts.decline}
           </button>

@@ -1,6 +1,7 @@
 // The agent's questions to the user (a shell command, a path outside the project), one at a
 // time: the dialog shows the pending one and answers it.
 import type { OutsideApprovalRequest, ShellApprovalRequest } from '../agent/types';
+import type { McpApprovalRequest } from '../mcp/mcp_tools';
 import { createStore, type Store } from '../providers/store';
 
 /** What the shell question offers besides yes and no: the project's rules for commands. */
@@ -14,7 +15,8 @@ export interface CommandRuleOptions {
 
 export type ApprovalQuestion =
   | ({ kind: 'shell' } & ShellApprovalRequest & Partial<CommandRuleOptions>)
-  | ({ kind: 'outside' } & OutsideApprovalRequest);
+  | ({ kind: 'outside' } & OutsideApprovalRequest)
+  | ({ kind: 'mcp' } & McpApprovalRequest);
 
 export interface PendingApproval {
   question: ApprovalQuestion | null;

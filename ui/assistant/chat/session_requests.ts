@@ -16,7 +16,7 @@ import type { Approvals } from './approvals';
 import { runChatCommand } from './chat_commands';
 import type { ChatList } from './chat_state';
 import { downloadBlob } from './download';
-import { mcpServerStore } from '../mcp/server_store';
+import { mcpToolRuntime } from '../mcp/mcp_tools';
 import type { SendDeps } from './send_request';
 
 export interface ChatWorkspace extends AgentWorkspace {
@@ -84,7 +84,7 @@ export function productSendDeps(
     semanticSearch: (path, text) => workspace.semanticSearch(path, text),
     loopContext: (body) => companionContext('/api/loop/context', body),
     project: () => workspace.project(),
-    mcpTools: async () => mcpServerStore.getAvailableTools(),
+    mcpTools: () => mcpToolRuntime.offeredTools(),
     runCommand: (text) =>
       runChatCommand(text, {
         post: (message) => void list.post(message),
@@ -135,6 +135,12 @@ export function productSendDeps(
           },
           approve: (question) => approveCommand(question),
           approveOutside: (question) => approvals.ask({ kind: 'outside', ...question }),
+          callMcpTool: (name, args, callSignal) =>
+            mcpToolRuntime.call(name, args, {
+              approve: (question) => approvals.ask({ kind: 'mcp', ...question }),
+              post: (text) => void list.post({ role: 'tool', text, toolName: name }),
+              signal: callSignal,
+            }),
         }),
         signal,
       ),
