@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { ApprovalDialog } from './ApprovalDialog';
 import { createApprovals, type ApprovalQuestion } from './approvals';
 
@@ -28,6 +28,18 @@ describe('approval dialog', () => {
     fireEvent.click(screen.getByRole('button', { name: yes }));
     expect(await answer).toBe(true);
     expect(screen.queryByRole('alertdialog')).toBeNull();
+  });
+
+  it('an MCP tool call shows the server, the tool and its arguments; "always" remembers the tool and approves', async () => {
+    const allowAlways = vi.fn();
+    const { answer } = ask({ kind: 'mcp', server: 'GitHub', tool: 'create_issue', args: '{\n  "title": "x"\n}', allowAlways });
+    const dialog = screen.getByRole('alertdialog');
+    expect(dialog.textContent).toContain('El agente quiere usar la herramienta create_issue del servidor MCP GitHub con estos argumentos:');
+    expect(dialog.querySelector('pre')!.textContent).toBe('{\n  "title": "x"\n}');
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Cancelar' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Permitir siempre esta herramienta' }));
+    expect(await answer).toBe(true);
+    expect(allowAlways).toHaveBeenCalledOnce();
   });
 
   it('Escape declines; Tab from the last button comes back to the first', async () => {
