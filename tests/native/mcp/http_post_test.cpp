@@ -63,7 +63,7 @@ struct McpEndpoint : ::testing::Test {
     server.Post("/html", [](const httplib::Request&, httplib::Response& res) { res.set_content("<p>hola</p>", "text/html"); });
     port = server.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { server.listen_after_bind(); });
-    server.wait_until_ready();
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   void TearDown() override {
     stop = true;
