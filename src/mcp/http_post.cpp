@@ -183,7 +183,8 @@ Result post_mcp_message(const McpHttpPost& post) {
   Json out = Json::object();
   out["status"] = status;
   out["session_id"] = x.session_id;
-  if (!x.is_stream() && !trimmed(x.body).empty()) {
+  // 202 Accepted answers a notification or a response; whatever text it carries is no message.
+  if (!x.is_stream() && status != 202 && !trimmed(x.body).empty()) {
     if (!x.content_type.starts_with("application/json"))
       return fail("Respuesta del servidor MCP no válida: tipo " + (x.content_type.empty() ? "desconocido" : x.content_type));
     auto reply = parse_bounded_json(x.body);

@@ -140,6 +140,28 @@ test.describe('MCP servers give the agent their tools', () => {
     await expect.poll(() => readLog(stdioLog).some((e) => e.method === 'cancelled' && e.tool === 'hang')).toBe(true);
   });
 
+  test('a stdio server that crashes is reported, and the next call starts it again', async ({ page }) => {
+    await addVaultServer(page, 'Frágil', `stdio: node "${FIXTURE}" stdio --log "${stdioLog}"`);
+    server.script(
+      'ollama.chat',
+      { toolCalls: [{ name: 'fragil__crash', arguments: {} }] },
+      { toolCalls: [{ name: 'fragil__echo', arguments: { text: 'de nuevo' } }] },
+      { content: 'Recuperado.' },
+    );
+    await sendWithTools(page, 'rompe y recupera');
+    const dialog = page.getByRole('alertdialog');
+    await expect(dialog).toContainText('herramienta crash del servidor MCP Frágil');
+    await dialog.getByRole('button', { name: 'Permitir siempre esta herramienta' }).click();
+    await expect(dialog).toContainText('herramienta echo del servidor MCP Frágil');
+    await dialog.getByRole('button', { name: 'Ejecutar herramienta', exact: true }).click();
+    await expect(chatBox(page)).toContainText('Recuperado.');
+    expect(toolResults(server)).toEqual([
+      'Error: El servidor MCP Frágil se detuvo (código 3); se iniciará de nuevo en la próxima llamada. Últimas líneas de error:\nfallo fatal simulado',
+      'eco: {"text":"de nuevo"}',
+    ]);
+    await expect(chatBox(page)).toContainText('El servidor MCP Frágil se había detenido (código 3) y se inició de nuevo.');
+  });
+
   test('an HTTP server gets the token from the keyring, never from the page; without a token it refuses', async ({ page }) => {
     await addVaultServer(page, 'Remoto', http.url, TOKEN);
     await addVaultServer(page, 'Sin Token', http.url);

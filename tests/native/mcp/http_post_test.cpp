@@ -35,6 +35,7 @@ struct McpEndpoint : ::testing::Test {
       const auto body = Json::parse(req.body);
       if (!body.contains("id")) {
         res.status = 202;
+        res.set_content("Accepted", "text/plain");
         return;
       }
       res.set_header("Mcp-Session-Id", "sess-42");

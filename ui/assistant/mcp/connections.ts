@@ -26,12 +26,13 @@ export interface McpEndpoint {
   address: string;
 }
 
-export function crashText(name: string, transport: StdioRelayTransport): string {
+export function crashText(name: string, transport: StdioRelayTransport, restarted = false): string {
   const exit = transport.exit;
   if (!exit) return '';
   const how = exit.signal !== null ? `señal ${exit.signal}` : `código ${exit.code ?? '?'}`;
   const lines = exit.stderr.length ? ` Últimas líneas de error:\n${exit.stderr.join('\n')}` : '';
-  return `El servidor MCP ${name} se detuvo (${how}); se reiniciará en la próxima llamada.${lines}`;
+  const what = restarted ? `se había detenido (${how}) y se inició de nuevo.` : `se detuvo (${how}); se iniciará de nuevo en la próxima llamada.`;
+  return `El servidor MCP ${name} ${what}${lines}`;
 }
 
 export type TransportFactory = (endpoint: McpEndpoint) => Transport;
@@ -48,6 +49,8 @@ export function relayTransport(endpoint: McpEndpoint): Transport {
 
 export class McpConnections {
   private readonly open = new Map<string, Promise<Connection>>();
+  /** Servers found stopped on their own and started again, with the report of how they ended. */
+  private readonly restarts = new Map<string, string>();
 
   constructor(private readonly makeTransport: TransportFactory = relayTransport) {}
 
@@ -74,6 +77,8 @@ export class McpConnections {
     if (existing) {
       const c = await existing.catch(() => null);
       if (c && !c.closed && c.address === endpoint.address) return c;
+      if (c?.closed && c.transport instanceof StdioRelayTransport && c.transport.exit)
+        this.restarts.set(endpoint.id, crashText(endpoint.name, c.transport, true));
       if (c) await c.client.close().catch(() => {});
       this.open.delete(endpoint.id);
     }
@@ -111,6 +116,13 @@ export class McpConnections {
         throw new Error(`La herramienta ${name} de ${endpoint.name} no respondió en ${Math.round(mcpCallTimeoutMs() / 1000)} s; se canceló.`);
       throw err;
     }
+  }
+
+  /** The report of a server that had stopped since its last use and was started again, once. */
+  takeRestartReport(id: string): string {
+    const report = this.restarts.get(id) ?? '';
+    this.restarts.delete(id);
+    return report;
   }
 
   /** Ends the connection (a stdio server's process with it). */

@@ -128,7 +128,10 @@ export class McpToolRuntime {
       if (!yes || io.signal?.aborted) return `El usuario no aprobó la herramienta ${tool} de ${server.name}; no se ejecutó.`;
     }
     try {
-      return toolResultText(await this.connections.callTool(endpoint, tool, args, io.signal));
+      const result = await this.connections.callTool(endpoint, tool, args, io.signal);
+      const restarted = this.connections.takeRestartReport(server.id);
+      if (restarted) io.post(`⚠️ ${restarted}`);
+      return toolResultText(result);
     } catch (err) {
       if (err instanceof NotConnectedError) return notConnectedText(server.name, tool);
       throw err;
