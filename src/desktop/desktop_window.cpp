@@ -14,6 +14,7 @@
 #include "desktop/link_policy.h"
 #include "host/opener.h"
 #include "host/shell_service.h"
+#include "mcp/sse_service.h"
 #include "mcp/stdio_service.h"
 #include "desktop/startup_trace.h"
 #include "desktop/uri_scheme.h"
@@ -106,6 +107,10 @@ int run_desktop(const AppConfig& config, const ResourceStore& resources) {
   install_shell_services(bridge, *children, [&desktop](const Caller&, long long channel, Json message) {
     desktop.emit(channel, message);
   });
+  auto mcp_streams = std::make_unique<McpSseStreams>();
+  install_mcp_sse_services(bridge, *mcp_streams, [&desktop](const Caller&, long long channel, Json message) {
+    desktop.emit(channel, message);
+  });
   auto mcp_servers = std::make_unique<ChildProcesses>();
   install_mcp_stdio_services(bridge, *mcp_servers, [&desktop](const Caller&, long long channel, Json message) {
     desktop.emit(channel, message);
@@ -137,6 +142,7 @@ int run_desktop(const AppConfig& config, const ResourceStore& resources) {
   desktop.set_view(nullptr);
   children.reset();  // kills what is left and waits for the reader threads
   mcp_servers.reset();
+  mcp_streams.reset();
   g_object_unref(context);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "served/served_events.h"
 #include "served/served_server.h"
 #include "host/shell_service.h"
+#include "mcp/sse_service.h"
 #include "mcp/stdio_service.h"
 #include "process/child_process.h"
 
@@ -27,6 +28,10 @@ int run_served(const ResourceStore& resources, int port, const std::string& comp
   ServedEvents events;
   auto children = std::make_unique<ChildProcesses>();
   install_shell_services(bridge, *children, [&events](const Caller& caller, long long channel, Json message) {
+    events.publish(caller.client, channel, message);
+  });
+  auto mcp_streams = std::make_unique<McpSseStreams>();
+  install_mcp_sse_services(bridge, *mcp_streams, [&events](const Caller& caller, long long channel, Json message) {
     events.publish(caller.client, channel, message);
   });
   auto mcp_servers = std::make_unique<ChildProcesses>();
@@ -65,6 +70,7 @@ int run_served(const ResourceStore& resources, int port, const std::string& comp
   http.join();
   children.reset();
   mcp_servers.reset();
+  mcp_streams.reset();
   g_main_loop_unref(main_loop);
   return 0;
 }

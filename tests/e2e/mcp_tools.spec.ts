@@ -194,4 +194,17 @@ test.describe('MCP servers give the agent their tools', () => {
     expect(pageStores).not.toContain(TOKEN);
     for (const file of filesBelow(path.join(ws.home, '.quillfencode'))) expect(readFileSync(file, 'utf8')).not.toContain(TOKEN);
   });
+
+  test('a server of the older HTTP form is reached through its event stream, with the token', async ({ page }) => {
+    await addVaultServer(page, 'Antiguo', http.url.replace(/\/mcp$/, '/sse'), TOKEN);
+    server.script('ollama.chat', { toolCalls: [{ name: 'antiguo__echo', arguments: { text: 'por sse' } }] }, { content: 'Vía SSE.' });
+    await sendWithTools(page, 'usa el servidor antiguo');
+    await page.getByRole('alertdialog').getByRole('button', { name: 'Ejecutar herramienta', exact: true }).click();
+    await expect(chatBox(page)).toContainText('Vía SSE.');
+    expect(offeredNames(server)).toEqual(expect.arrayContaining(['antiguo__echo', 'antiguo__fail']));
+    expect(toolResults(server)).toEqual(['eco: {"text":"por sse"}']);
+    expect(readLog(httpLog).filter((e) => e.transport === 'sse' && e.method === 'tools/call')).toEqual([
+      { transport: 'sse', method: 'tools/call', tool: 'echo', arguments: { text: 'por sse' }, authorization: `Bearer ${TOKEN}` },
+    ]);
+  });
 });

@@ -258,3 +258,29 @@ export interface McpHttpReply {
 export function postMcpMessage(serverId: string, url: string, message: string, sessionId: string, timeoutMs: number) {
   return command<McpHttpReply>('mcp_http_post', { serverId, url, message, sessionId, timeoutMs });
 }
+
+export type McpStreamEvent =
+  | { event: 'Event'; payload: { name: string; data: string } }
+  | { event: 'Error'; payload: string }
+  | { event: 'Terminated'; payload: { code: null; signal: null } };
+
+/** The older MCP transport's event stream, read by the host with the server's stored token. */
+export async function openMcpEventStream(serverId: string, url: string, onEvent: (e: McpStreamEvent) => void) {
+  if (!isDesktop()) throw WEB_MODE_ERROR;
+  const channel = nextChannel++;
+  let unlisten: (() => void) | null = host()!.onEvent(channel, (msg) => {
+    onEvent(msg as McpStreamEvent);
+    if (msg.event === 'Terminated' && unlisten) {
+      unlisten();
+      unlisten = null;
+    }
+  });
+  let id: number;
+  try {
+    id = await command<number>('mcp_sse_open', { serverId, url, onEvent: channel });
+  } catch (err) {
+    if (unlisten) unlisten();
+    throw err;
+  }
+  return { id, close: () => command<null>('mcp_sse_close', { id }).then(() => undefined) };
+}

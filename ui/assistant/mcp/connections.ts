@@ -5,7 +5,7 @@ import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import type { Transport } from '@modelcontextprotocol/sdk/shared/transport.js';
 import { ErrorCode, McpError, type Tool } from '@modelcontextprotocol/sdk/types.js';
 import { parseServerAddress } from './address';
-import { HttpRelayTransport, StdioRelayTransport } from './relay_transports';
+import { HttpRelayTransport, LegacySseRelayTransport, StdioRelayTransport } from './relay_transports';
 import type { ToolCallResult } from './result_text';
 import { mcpCallTimeoutMs } from './settings';
 
@@ -47,15 +47,23 @@ export function relayTransport(endpoint: McpEndpoint): Transport {
     : new HttpRelayTransport(endpoint.id, address.url, mcpCallTimeoutMs);
 }
 
+/** The older HTTP form (an event stream plus POSTs) for an http(s) address; null otherwise. */
+export function olderHttpTransport(endpoint: McpEndpoint): Transport | null {
+  const address = parseServerAddress(endpoint.address);
+  return address.kind === 'http' ? new LegacySseRelayTransport(endpoint.id, address.url, mcpCallTimeoutMs) : null;
+}
+
 export class McpConnections {
   private readonly open = new Map<string, Promise<Connection>>();
   /** Servers found stopped on their own and started again, with the report of how they ended. */
   private readonly restarts = new Map<string, string>();
 
-  constructor(private readonly makeTransport: TransportFactory = relayTransport) {}
+  constructor(
+    private readonly makeTransport: TransportFactory = relayTransport,
+    private readonly makeFallback: (endpoint: McpEndpoint) => Transport | null = olderHttpTransport,
+  ) {}
 
-  private async connect(endpoint: McpEndpoint): Promise<Connection> {
-    const transport = this.makeTransport(endpoint);
+  private async attempt(endpoint: McpEndpoint, transport: Transport): Promise<Connection> {
     const client = new Client({ name: 'kelt-duze', version: '1.0.0' });
     const connection: Connection = { address: endpoint.address, client, transport, tools: null, closed: false };
     client.onclose = () => {
@@ -66,10 +74,30 @@ export class McpConnections {
       await client.connect(transport, { timeout: mcpCallTimeoutMs() });
     } catch (err) {
       await client.close().catch(() => {});
-      const crash = transport instanceof StdioRelayTransport ? crashText(endpoint.name, transport) : '';
-      throw new Error(crash || `No se pudo iniciar la conexión con ${endpoint.name}: ${(err as Error).message}`);
+      throw err;
     }
     return connection;
+  }
+
+  private async connect(endpoint: McpEndpoint): Promise<Connection> {
+    const transport = this.makeTransport(endpoint);
+    try {
+      return await this.attempt(endpoint, transport);
+    } catch (err) {
+      const crash = transport instanceof StdioRelayTransport ? crashText(endpoint.name, transport) : '';
+      if (crash) throw new Error(crash);
+      let message = (err as Error).message;
+      // A server of the older HTTP form refuses the POST; its event stream is tried next.
+      const fallback = /HTTP (400|404|405)\b/.test(message) ? this.makeFallback(endpoint) : null;
+      if (fallback) {
+        try {
+          return await this.attempt(endpoint, fallback);
+        } catch (older) {
+          message = `${message}; ${(older as Error).message}`;
+        }
+      }
+      throw new Error(`No se pudo iniciar la conexión con ${endpoint.name}: ${message}`);
+    }
   }
 
   private async connection(endpoint: McpEndpoint): Promise<Connection> {

@@ -31,12 +31,15 @@ function fixtureServer(calls: string[]) {
 function setup(servers: McpServer[]) {
   const calls: string[] = [];
   const connected: string[] = [];
-  const connections = new McpConnections((endpoint: McpEndpoint) => {
-    connected.push(endpoint.address);
-    const [client, server] = InMemoryTransport.createLinkedPair();
-    void fixtureServer(calls).connect(server);
-    return client;
-  });
+  const connections = new McpConnections(
+    (endpoint: McpEndpoint) => {
+      connected.push(endpoint.address);
+      const [client, server] = InMemoryTransport.createLinkedPair();
+      void fixtureServer(calls).connect(server);
+      return client;
+    },
+    () => null,
+  );
   const runtime = new McpToolRuntime(connections, () => servers);
   const asked: McpApprovalRequest[] = [];
   const posted: string[] = [];

@@ -2,7 +2,7 @@
 // connection itself, so no CORS rule applies and a server's token never reaches the page.
 import type { Transport } from '@modelcontextprotocol/sdk/shared/transport.js';
 import type { JSONRPCMessage } from '@modelcontextprotocol/sdk/types.js';
-import { errorText, postMcpMessage, startMcpStdio, type McpStdioProcess } from '../../lib/bridge';
+import { errorText, openMcpEventStream, postMcpMessage, startMcpStdio, type McpStdioProcess } from '../../lib/bridge';
 
 /** Lines a stdio server wrote to its error output, kept to report a crash. */
 const STDERR_LINES_KEPT = 20;
@@ -103,5 +103,95 @@ export class HttpRelayTransport implements Transport {
     if (this.closed) return;
     this.closed = true;
     this.onclose?.();
+  }
+}
+
+/** How long the older transport may take to name its message address. */
+const ENDPOINT_WAIT_MS = 10_000;
+
+/**
+ * The older HTTP transport: the host keeps the server's event stream open and relays its events;
+ * messages go by POST to the address the stream named, which must be on the same origin (the
+ * server's token goes with them).
+ */
+export class LegacySseRelayTransport implements Transport {
+  onclose?: () => void;
+  onerror?: (error: Error) => void;
+  onmessage?: (message: JSONRPCMessage) => void;
+  private endpoint: string | null = null;
+  private stream: { close(): Promise<void> } | null = null;
+  private closed = false;
+
+  constructor(
+    private readonly serverId: string,
+    private readonly url: string,
+    private readonly timeoutMs: () => number,
+  ) {}
+
+  start(): Promise<void> {
+    return new Promise<void>((resolve, reject) => {
+      let settled = false;
+      const settle = (error?: Error) => {
+        if (settled) return;
+        settled = true;
+        clearTimeout(timer);
+        if (error) reject(error);
+        else resolve();
+      };
+      const timer = setTimeout(() => settle(new Error('El servidor MCP no indicó su dirección de mensajes')), ENDPOINT_WAIT_MS);
+      openMcpEventStream(this.serverId, this.url, (event) => {
+        if (event.event === 'Error') {
+          const error = new Error(event.payload);
+          settle(error);
+          this.onerror?.(error);
+        } else if (event.event === 'Terminated') {
+          settle(new Error('El servidor MCP cerró su flujo de eventos'));
+          this.finish();
+        } else if (event.payload.name === 'endpoint') {
+          const target = new URL(event.payload.data.trim(), this.url);
+          if (target.origin !== new URL(this.url).origin) {
+            settle(new Error(`El servidor MCP pidió enviar los mensajes a otro origen: ${target.origin}`));
+            void this.close();
+            return;
+          }
+          this.endpoint = target.href;
+          settle();
+        } else if (event.payload.name === 'message') {
+          try {
+            this.onmessage?.(JSON.parse(event.payload.data) as JSONRPCMessage);
+          } catch {
+            this.onerror?.(new Error('Mensaje del servidor MCP no válido'));
+          }
+        }
+      }).then(
+        (stream) => {
+          this.stream = stream;
+          if (this.closed) void stream.close();
+        },
+        (err) => settle(new Error(errorText(err))),
+      );
+    });
+  }
+
+  async send(message: JSONRPCMessage): Promise<void> {
+    if (!this.endpoint || this.closed) throw new Error('La conexión MCP está cerrada');
+    const reply = await postMcpMessage(this.serverId, this.endpoint, JSON.stringify(message), '', this.timeoutMs()).catch((err) => {
+      throw new Error(errorText(err));
+    });
+    for (const m of reply.messages) this.onmessage?.(m as JSONRPCMessage);
+  }
+
+  async close(): Promise<void> {
+    if (this.closed) return;
+    this.closed = true;
+    await this.stream?.close().catch(() => {});
+    this.finish();
+  }
+
+  private finish() {
+    const handler = this.onclose;
+    this.onclose = undefined;
+    this.closed = true;
+    handler?.();
   }
 }
