@@ -7,7 +7,7 @@ import { ErrorCode, McpError, type Tool } from '@modelcontextprotocol/sdk/types.
 import { parseServerAddress } from './address';
 import { HttpRelayTransport, LegacySseRelayTransport, StdioRelayTransport } from './relay_transports';
 import type { ToolCallResult } from './result_text';
-import { mcpCallTimeoutMs } from './settings';
+import { mcpCallTimeoutMs, mcpStartTimeoutMs } from './settings';
 
 export class NotConnectedError extends Error {}
 
@@ -71,7 +71,7 @@ export class McpConnections {
     };
     client.onerror = (error) => console.error('Error en el servidor MCP:', endpoint.name, error.message);
     try {
-      await client.connect(transport, { timeout: mcpCallTimeoutMs() });
+      await client.connect(transport, { timeout: mcpStartTimeoutMs() });
     } catch (err) {
       await client.close().catch(() => {});
       throw err;
@@ -123,7 +123,7 @@ export class McpConnections {
       let cursor: string | undefined;
       // Pages are followed up to a bound, so a server that keeps handing out cursors cannot loop us.
       for (let page = 0; page < 20; page++) {
-        const reply = await c.client.listTools(cursor ? { cursor } : undefined, { timeout: mcpCallTimeoutMs() });
+        const reply = await c.client.listTools(cursor ? { cursor } : undefined, { timeout: mcpStartTimeoutMs() });
         tools.push(...reply.tools);
         cursor = reply.nextCursor;
         if (!cursor) break;

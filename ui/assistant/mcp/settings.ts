@@ -6,6 +6,8 @@ declare global {
 }
 
 export const DEFAULT_MCP_CALL_TIMEOUT_MS = 60_000;
+/** Starting a server and listing its tools may take longer than a call (a package manager's first run). */
+export const MIN_MCP_START_TIMEOUT_MS = 30_000;
 /** The longest result text handed to the model; the rest is cut with a note. */
 export const MAX_MCP_RESULT_CHARS = 100_000;
 
@@ -18,6 +20,10 @@ let timeoutMs = startupTimeout() ?? DEFAULT_MCP_CALL_TIMEOUT_MS;
 
 export function mcpCallTimeoutMs(): number {
   return timeoutMs;
+}
+
+export function mcpStartTimeoutMs(): number {
+  return Math.max(timeoutMs, MIN_MCP_START_TIMEOUT_MS);
 }
 
 export function setMcpCallTimeoutMs(ms: number): void {
