@@ -47,6 +47,8 @@ class LineSplitter {
     for (size_t nl; (nl = pending_.find('\n', start)) != std::string::npos; start = nl + 1) {
       if (skipping_)
         skipping_ = false;
+      else if (max_ && nl - start > max_)
+        overflow();  // the line passed the limit in the same read that ended it
       else
         emit(to_utf8_lossy(std::string_view(pending_).substr(start, nl - start)));
     }
