@@ -50,7 +50,12 @@ test.describe('Modo Supremo and the integrations panel', () => {
 
   const panel = (page: Page) => page.getByTestId('mode-page-supremo');
   const consoleLog = (page: Page) => panel(page).getByRole('log');
-  const prompts = () => server.requests('ollama.generate').map((r) => (r.body as { model: string; prompt: string }));
+  // Typing in the editor asks for inline completions too: only the loop's own requests count.
+  const prompts = () =>
+    server
+      .requests('ollama.generate')
+      .map((r) => r.body as { model: string; prompt: string })
+      .filter((b) => b.prompt.startsWith('Eres el Agente de Desarrollo de KELT DUZE en Modo Supremo.'));
 
   async function openTarget(page: Page, edit?: string) {
     await pointEndpointsAt(page, server, ['ollama', 'gemini']);
@@ -75,8 +80,9 @@ test.describe('Modo Supremo and the integrations panel', () => {
   }
 
   test('a file whose test fails on the first answer passes on the second; unsaved edits get a review', async ({ page }) => {
-    server.script('ollama.generate', { content: WRONG }, { content: '```python\n' + RIGHT + '```' });
     await openTarget(page, '# mi cambio sin guardar');
+    // Scripted after the typing, whose inline completions would take the answers first.
+    server.script('ollama.generate', { content: WRONG }, { content: '```python\n' + RIGHT + '```' });
     await runLoop(page);
 
     await expect(panel(page).getByText('Loop Completado con Éxito')).toBeVisible({ timeout: 60000 });
@@ -134,7 +140,8 @@ test.describe('Modo Supremo and the integrations panel', () => {
       expect(escalated.query).toEqual({ key: GEMINI_KEY });
       const text = (escalated.body as { contents: { parts: { text: string }[] }[] }).contents[0].parts[0].text;
       expect(text).toContain('Intento 2:\n');
-      expect(readFileSync(ws.file('calc.py'), 'utf8')).toBe(RIGHT);
+      // A plain answer is written trimmed.
+      expect(readFileSync(ws.file('calc.py'), 'utf8')).toBe(RIGHT.trimEnd());
     } finally {
       await deleteSecureCredential(page, 'kelt_gemini_key');
     }

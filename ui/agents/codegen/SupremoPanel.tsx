@@ -1,5 +1,5 @@
 // "Modo Supremo": the loop's settings, its telemetry console and its result.
-import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
+import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import type { ModePageProps } from '../../workspace/screen/mode_page_types';
 import { useProvider } from '../../workspace/screen/useProvider';
 import { useWorkspaceOps } from '../../workspace/screen/workspace_ops';
@@ -35,6 +35,12 @@ export default function SupremoPanel({ narrow }: ModePageProps) {
     if (activeFile) setCommand(verificationCommand(activeFile));
   }, [activeFile]);
   useEffect(() => setModel(defaultModel), [defaultModel]);
+  // The newest checkpoint stays in view as the console grows.
+  const consoleRef = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const el = consoleRef.current;
+    if (el) el.scrollTop = el.scrollHeight;
+  }, [run.lines.length]);
 
   const models = useMemo(() => [[defaultModel, `${defaultModel}${t.defaultSuffix}`], ...FIXED_MODELS.filter(([id]) => id !== defaultModel)], [defaultModel, t]);
   const canStart = !run.running && run.objective.trim() !== '' && activeFile !== null;
@@ -125,7 +131,7 @@ export default function SupremoPanel({ narrow }: ModePageProps) {
         </section>
         <section className="kcg-card kcg-console-card" aria-label={t.console}>
           <h3>{t.console}</h3>
-          <div className="kcg-console" role="log" aria-busy={run.running}>
+          <div className="kcg-console" role="log" aria-busy={run.running} ref={consoleRef}>
             {run.lines.length === 0 && !run.running ? (
               <span className="kcg-dim">{t.waiting}</span>
             ) : (
