@@ -19,7 +19,8 @@ const FILES = {
   'test_calc.py':
     'import unittest\nfrom calc import suma\n\n\nclass SumaTest(unittest.TestCase):\n    def test_suma(self):\n        self.assertEqual(suma(2, 3), 5)\n',
 };
-const COMMAND = 'python3 -m unittest -v';
+// No bytecode cache: two versions of the same size written within one second would share it.
+const COMMAND = 'python3 -B -m unittest -v';
 const GEMINI_KEY = 'AIza-clave-de-enrutado';
 
 test.describe('Modo Supremo and the integrations panel', () => {
