@@ -4,7 +4,7 @@ import path from 'node:path';
 import type { Page } from '@playwright/test';
 import type { ModelServer } from '../fixtures/model-server/server.mjs';
 import { chatBox, sendWithTools, startModelServer, toolResults, useModelServer } from './support/assistant';
-import { expect, newEmail, test } from './support/fixtures';
+import { expect, keepScreenshot, newEmail, test } from './support/fixtures';
 import { openSignedIn, signedUpUser, startWorkspaceHost, type Workspace } from './support/workspace';
 
 const FIXTURE = path.resolve(__dirname, '../fixtures/mcp-server/server.mjs');
@@ -107,6 +107,7 @@ test.describe('MCP servers give the agent their tools', () => {
     const dialog = page.getByRole('alertdialog');
     await expect(dialog).toContainText('El agente quiere usar la herramienta echo del servidor MCP Fixture Local');
     await expect(dialog).toContainText('"text": "hola mcp"');
+    await keepScreenshot(page, 'mcp-tool-approval');
     expect(readLog(stdioLog).filter((e) => e.method === 'tools/call')).toEqual([]);
     await dialog.getByRole('button', { name: 'Ejecutar herramienta', exact: true }).click();
     await expect(chatBox(page)).toContainText('Listo.');
