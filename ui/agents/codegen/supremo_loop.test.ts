@@ -131,7 +131,7 @@ describe('runSupremoLoop', () => {
     expect(h.calls[2].prompt).toContain('[CONTEXTO DE ERRORES ANTERIORES - ACI]\nIntento 1:\nF1\n\nIntento 2:\nF2\n');
     expect(h.calls[2].prompt).not.toContain('F3');
     // A cloud record is never escalated.
-    expect(h.calls.every((c) => c.record === h.calls[0].record || c.record.provider === 'openai')).toBe(true);
+    expect(h.calls.map((c) => [c.record.provider, c.record.model])).toEqual(Array(3).fill(['openai', 'qwen2.5-coder:7b']));
     expect(h.lines.some((l) => l.includes('Escalando'))).toBe(false);
   });
 
