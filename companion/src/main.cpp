@@ -73,6 +73,7 @@ int run(const Options& options) {
   ClientThrottle client_throttle(kClientGuessBurst, kClientGuessRefill);
   ModelGateway models(options.models, options.threads);
   Services services{**db, mailer, hasher, client_throttle, *code_key, *settings_vault, models};
+  services.sandbox = &options.sandbox;
   RequestCounts request_counts(**db, std::chrono::seconds(10));
   auto server = make_server(services, request_counts, options.threads);
   FactExtraction fact_extraction(services, std::chrono::seconds(options.models.memory_quiet_seconds));

@@ -47,6 +47,17 @@ constexpr Setting kSettings[] = {
      "0 turns that off (default 600)"},
     {"--task-run-seconds", "KELT_COMPANION_TASK_RUN_SECONDS",
      "the longest one run of a scheduled task may take before it ends as a timeout (default 600)"},
+    {"--project-roots", "KELT_COMPANION_PROJECT_ROOTS",
+     "folders, separated by colons, inside which files may be written and sandboxed commands run "
+     "(default ~/QuillfenCode, the interface's default project folder)"},
+    {"--sandbox-seconds", "KELT_COMPANION_SANDBOX_SECONDS",
+     "time limit of one sandboxed command; past it the command and all it started are killed (default 120)"},
+    {"--sandbox-output-bytes", "KELT_COMPANION_SANDBOX_OUTPUT_BYTES",
+     "output kept from one sandboxed command; the rest is cut with a marker (default 1048576)"},
+    {"--docker-image", "KELT_COMPANION_DOCKER_IMAGE",
+     "image of the Docker sandbox (default node:22-bookworm)"},
+    {"--install-elevation", "KELT_COMPANION_INSTALL_ELEVATION",
+     "how tool installation gains root: auto (pkexec unless running as root), pkexec or none (default auto)"},
 };
 
 kelt::Expected<long long> parse_number(const std::string& name, const std::string& text, long long low, long long high) {
@@ -192,6 +203,39 @@ kelt::Expected<Options> parse_options(int argc, const char* const* argv, const E
   if (auto v = get("--task-run-seconds")) {
     KELT_TRY(seconds, parse_number("--task-run-seconds", *v, 1, 86400));
     options.task_run_seconds = static_cast<int>(seconds);
+  }
+  if (auto v = get("--project-roots")) {
+    size_t start = 0;
+    while (start <= v->size()) {
+      const size_t end = std::min(v->find(':', start), v->size());
+      const std::string root = v->substr(start, end - start);
+      start = end + 1;
+      if (root.empty()) continue;
+      if (root.front() != '/') return kelt::fail("--project-roots takes absolute folders, not \"" + root + "\"");
+      options.sandbox.project_roots.emplace_back(root);
+    }
+  }
+  if (auto v = get("--sandbox-seconds")) {
+    KELT_TRY(seconds, parse_number("--sandbox-seconds", *v, 1, 86400));
+    options.sandbox.run_seconds = static_cast<int>(seconds);
+  }
+  if (auto v = get("--sandbox-output-bytes")) {
+    KELT_TRY(bytes, parse_number("--sandbox-output-bytes", *v, 1024, 64LL * 1024 * 1024));
+    options.sandbox.output_bytes = static_cast<size_t>(bytes);
+  }
+  if (auto v = get("--docker-image")) {
+    if (v->empty() || v->front() == '-') return kelt::fail("--docker-image must name an image");
+    options.sandbox.docker_image = *v;
+  }
+  if (auto v = get("--install-elevation")) {
+    if (*v != "auto" && *v != "pkexec" && *v != "none")
+      return kelt::fail("--install-elevation must be auto, pkexec or none, not \"" + *v + "\"");
+    options.sandbox.install_elevation = *v;
+  }
+  if (options.sandbox.project_roots.empty()) {
+    const auto home_variable = env("HOME");
+    if (auto home = kelt::home_folder(home_variable ? home_variable->c_str() : nullptr))
+      options.sandbox.project_roots.push_back(std::filesystem::path(*home) / "QuillfenCode");
   }
   if (auto v = get("--hash-ops")) {
     KELT_TRY(ops, parse_number("--hash-ops", *v, 1, 100));

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/result.h"
 
@@ -34,6 +35,18 @@ struct ModelSettings {
   int memory_quiet_seconds = 600;  // a chat this long unchanged gives its facts to memory; 0: never
 };
 
+// What the sandbox, the confined file writer and the tool installer may do.
+struct SandboxSettings {
+  // Folders whose contents the writer may replace and the sandbox may run in. Empty: the
+  // interface's default project folder, ~/QuillfenCode.
+  std::vector<std::filesystem::path> project_roots;
+  int run_seconds = 120;                 // a sandboxed command is killed, with all it started, past this
+  size_t output_bytes = 1024 * 1024;     // output kept per run; the rest is cut with a marker
+  std::string docker_image = "node:22-bookworm";
+  // How package installation gains root: auto (pkexec unless already root), pkexec, or none.
+  std::string install_elevation = "auto";
+};
+
 struct Options {
   std::string host = "127.0.0.1";
   int port = 3001;
@@ -45,6 +58,7 @@ struct Options {
   MailSettings mail;
   ModelSettings models;
   int task_run_seconds = 600;  // the longest one run of a scheduled task may take
+  SandboxSettings sandbox;
   unsigned long long hash_ops = 2;         // libsodium's interactive defaults
   unsigned long long hash_mem_kib = 65536;
   bool show_help = false;

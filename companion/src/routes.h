@@ -27,7 +27,7 @@ void add_user_admin_routes(http::Server& server, Services& services);
 void add_model_chat_routes(http::Server& server, Services& services);
 void add_usage_routes(http::Server& server, Services& services, RequestCounts& request_counts);
 void add_swarm_routes(http::Server& server, Services& services);
-// Paths the interface knows that this service does not offer yet: 501.
-void add_unavailable_routes(http::Server& server);
+// The sandboxed command runner, the confined file writer and the development tool installer.
+void add_sandbox_routes(http::Server& server, Services& services);
 
 }  // namespace companion

@@ -64,22 +64,6 @@ http::Server::Handler endpoint(Endpoint handler) {
   };
 }
 
-void add_unavailable_routes(http::Server& server) {
-  const auto unavailable = [](const http::Request&, http::Response& response) {
-    send_reply(response, error_reply(501, "Esta función aún no está disponible en el servicio companion."));
-  };
-  const char* const patterns[] = {
-      "/api/toolchain/status", "/api/toolchain/install", "/api/write-file", "/api/execute-sandbox",
-  };
-  for (const char* pattern : patterns) {
-    server.Get(pattern, unavailable);
-    server.Post(pattern, unavailable);
-    server.Put(pattern, unavailable);
-    server.Patch(pattern, unavailable);
-    server.Delete(pattern, unavailable);
-  }
-}
-
 std::unique_ptr<http::Server> make_server(Services& services, RequestCounts& request_counts, int threads) {
   http::ServerLimits limits;
   limits.workers = threads;
@@ -116,7 +100,7 @@ std::unique_ptr<http::Server> make_server(Services& services, RequestCounts& req
   add_model_chat_routes(*server, services);
   add_usage_routes(*server, services, request_counts);
   add_swarm_routes(*server, services);
-  add_unavailable_routes(*server);
+  add_sandbox_routes(*server, services);
   return server;
 }
 

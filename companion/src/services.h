@@ -4,6 +4,7 @@
 #include "code_key.h"
 #include "database.h"
 #include "mailer.h"
+#include "options.h"
 #include "secrets.h"
 #include "settings_vault.h"
 
@@ -21,6 +22,8 @@ struct Services {
   const SettingsVault& settings_vault;  // provider keys at rest
   ModelGateway& models;  // limits and background threads of the model endpoints
   Scheduler* scheduler = nullptr;  // runs the scheduled tasks; none in tools that only serve records
+  // Project roots and the limits of sandboxed commands and installs; the defaults when unset.
+  const SandboxSettings* sandbox = nullptr;
 };
 
 }  // namespace companion

@@ -68,15 +68,7 @@ TEST_F(HttpEdges, DeepNestingAndOversizedFormsAreRefusedAndTheServiceStaysUp) {
   EXPECT_EQ(service.get("/api/chats/" + chat, token).body["messages"].size(), 1u);
 }
 
-TEST_F(HttpEdges, UnbuiltEndpointsAnswer501AndUnknownOnes404) {
-  const std::vector<std::pair<std::string, std::string>> unbuilt = {
-      {"GET", "/api/toolchain/status"}, {"POST", "/api/toolchain/install"},
-      {"POST", "/api/write-file"},     {"POST", "/api/execute-sandbox"}};
-  for (const auto& [method, path] : unbuilt) {
-    auto answer = service.send(method, path, method == "GET" ? "" : "{}");
-    EXPECT_EQ(answer.status, 501) << method << " " << path;
-    EXPECT_FALSE(answer.body.value("error", "").empty()) << path;
-  }
+TEST_F(HttpEdges, UnknownEndpointsAnswer404) {
   auto unknown = service.get("/api/nothing-here");
   EXPECT_EQ(unknown.status, 404);
   EXPECT_FALSE(unknown.body.value("error", "").empty());

@@ -75,7 +75,7 @@ TEST_F(UsageStats, CountsEachEndpointWithIdsCollapsedAndUnknownPathsTogether) {
   EXPECT_EQ(service->get("/api/chats/999999", user).status, 404);
   EXPECT_EQ(service->put("/api/users/" + ana + "/role", {{"role", "USER"}}, ceo).status, 200);
   EXPECT_EQ(service->put("/api/users/" + ana + "/role", {{"role", "jefe"}}, ceo).status, 400);
-  EXPECT_EQ(service->post("/api/execute-sandbox", Json::object(), user).status, 501);
+  EXPECT_EQ(service->post("/api/execute-sandbox", Json::object(), user).status, 400);
   EXPECT_EQ(service->get("/api/nowhere/" + chat, user).status, 404);
   EXPECT_EQ(service->send("BREW", "/api/chats", "").status, 404);
   EXPECT_EQ(service->del("/" + ana, user).status, 404);
@@ -84,7 +84,7 @@ TEST_F(UsageStats, CountsEachEndpointWithIdsCollapsedAndUnknownPathsTogether) {
   const std::map<std::string, Counts> expected_growth = {
       {"GET /api/chats/{id}", {2, 1, 0}},
       {"PUT /api/users/{id}/role", {2, 1, 0}},
-      {"POST /api/execute-sandbox", {1, 0, 1}},
+      {"POST /api/execute-sandbox", {1, 1, 0}},
       {"other", {3, 3, 0}},
       {"GET /api/analytics", {1, 0, 0}},  // the first look
   };
