@@ -22,6 +22,7 @@ export const BUNDLED_LICENCES: readonly { name: string; licence: string }[] = [
   { name: '@codemirror/state', licence: 'MIT' },
   { name: '@codemirror/view', licence: 'MIT' },
   { name: '@lezer/highlight', licence: 'MIT' },
+  { name: '@modelcontextprotocol/sdk', licence: 'MIT' },
   { name: '@replit/codemirror-vim', licence: 'MIT' },
   { name: 'cmdk', licence: 'MIT' },
   { name: 'cronstrue', licence: 'MIT' },
