@@ -63,7 +63,7 @@ test('zsh output reaches the page as server-sent events, and kill stops the chil
   assert.deepEqual(result.events, [
     { event: 'Stdout', payload: 'uno' }, { event: 'Stdout', payload: 'dos' },
     { event: 'Terminated', payload: { code: null, signal: 9 } }]);
-  assert.match(result.refused, /only zsh can be started/);
+  assert.match(result.refused, /program "sh" is not allowed: only zsh and ollama can be started/);
 });
 
 test('links open in a new browser tab only when the host allows the address', async () => {

@@ -259,7 +259,7 @@ test('starting sh through the shell component is refused', async () => {
   const error = await wd.run(`
     try { await window.__KELT_HOST__.invoke('plugin:shell|spawn', { program: 'sh', args: ['-c', 'true'], options: {}, onEvent: 2 }); return null; }
     catch (e) { return e; }`);
-  assert.match(error, /only zsh can be started/);
+  assert.match(error, /program "sh" is not allowed: only zsh and ollama can be started/);
 });
 
 test('the content security policy refuses plain HTTP to other hosts and allows loopback', async () => {
