@@ -171,11 +171,13 @@ test.describe('assistant chat', () => {
     server.script('ollama.chat', { content: 'Primera respuesta.' }, { content: 'Segunda respuesta.' });
     const own = await signedUpUser(companion, newEmail('hilo'), 'Hilo2024ok'); // no chats of other tests
     await openChat(page, own);
-    for (const question of ['uno', 'dos']) {
+    // The input takes a new question only once the answer before it has finished.
+    for (const [question, answer] of [['uno', 'Primera respuesta.'], ['dos', 'Segunda respuesta.']]) {
       await input(page).fill(question);
       await input(page).press('Enter');
+      await expect(chat(page)).toContainText(answer);
+      await expect(chat(page).getByRole('button', { name: /Detener/ })).toHaveCount(0);
     }
-    await expect(chat(page)).toContainText('Segunda respuesta.');
     await keepScreenshot(page, 'assistant-chat-page');
     const get = async (path: string) =>
       (await fetch(companion.url + path, { headers: { Authorization: `Bearer ${own}` } })).json();
