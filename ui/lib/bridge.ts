@@ -147,13 +147,8 @@ export function spawnOllama(args: string[], onEvent: (e: ChildEvent) => void): P
   return spawnProgram('ollama', args, onEvent, {});
 }
 
-async function spawnProgram(
-  program: 'zsh' | 'ollama',
-  args: string[],
-  onEvent: (e: ChildEvent) => void,
-  options: Record<string, unknown>,
-): Promise<ChildProcess> {
-  if (!isDesktop()) throw WEB_MODE_ERROR;
+/** A new channel whose child events reach `onEvent` until the child ends or `detach` is called. */
+function listenOnChannel(onEvent: (e: ChildEvent) => void): { channel: number; detach(): void } {
   const channel = nextChannel++;
   let unlisten: (() => void) | null = host()!.onEvent(channel, (msg) => {
     onEvent(msg as ChildEvent);
@@ -162,10 +157,23 @@ async function spawnProgram(
       unlisten = null;
     }
   });
-  const detach = () => {
-    if (unlisten) unlisten();
-    unlisten = null;
+  return {
+    channel,
+    detach: () => {
+      if (unlisten) unlisten();
+      unlisten = null;
+    },
   };
+}
+
+async function spawnProgram(
+  program: 'zsh' | 'ollama',
+  args: string[],
+  onEvent: (e: ChildEvent) => void,
+  options: Record<string, unknown>,
+): Promise<ChildProcess> {
+  if (!isDesktop()) throw WEB_MODE_ERROR;
+  const { channel, detach } = listenOnChannel(onEvent);
   let pid: number;
   try {
     pid = await invoke<number>('plugin:shell|spawn', { program, args, options, onEvent: channel });
@@ -222,18 +230,7 @@ export interface McpStdioProcess {
 
 export async function startMcpStdio(commandLine: string[], onEvent: (e: ChildEvent) => void): Promise<McpStdioProcess> {
   if (!isDesktop()) throw WEB_MODE_ERROR;
-  const channel = nextChannel++;
-  let unlisten: (() => void) | null = host()!.onEvent(channel, (msg) => {
-    onEvent(msg as ChildEvent);
-    if (msg.event === 'Terminated' && unlisten) {
-      unlisten();
-      unlisten = null;
-    }
-  });
-  const detach = () => {
-    if (unlisten) unlisten();
-    unlisten = null;
-  };
+  const { channel, detach } = listenOnChannel(onEvent);
   let pid: number;
   try {
     pid = await command<number>('mcp_stdio_start', { command: commandLine, onEvent: channel });
