@@ -11,6 +11,7 @@
 
 #include "host/app_config.h"
 #include "host/companion_address.h"
+#include "desktop/companion_service.h"
 #include "desktop/desktop_window.h"
 #include "host/resources.h"
 #include "served/served_mode.h"
@@ -64,5 +65,6 @@ int main(int argc, char** argv) {
     return 101;
   }
   config->companion_url = *companion_url;
+  kelt::start_companion_service_in_background(*companion_url);
   return kelt::run_desktop(*config, resources);
 }
