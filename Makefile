@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all deps configure build run test test-native test-asan test-ui test-e2e bench fuzz clean
+.PHONY: all deps configure build run test test-native test-asan test-ui test-e2e bench fuzz package clean
 
 all: build
 
@@ -28,6 +28,10 @@ run: build
 
 test: build
 	@bash scripts/test.sh $(BUILD) $(ASAN_BUILD)
+
+# kelt-duze_<version>_amd64.deb here, from the build above (the interface is not built again).
+package: build
+	@bash scripts/package.sh $(BUILD) .
 
 bench: build
 	@bash scripts/bench.sh $(BUILD)

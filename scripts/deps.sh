@@ -20,6 +20,8 @@ DEBIAN_PACKAGES=(
   libreoffice-impress poppler-utils
   # programs the commands and tests use
   zsh ripgrep hyperfine xdg-utils gnome-keyring dbus dbus-x11 libsecret-tools procps
+  # `make package` and its checks
+  dpkg-dev lintian desktop-file-utils file
   # benchmarks and the fuzzing seeds
   python3
   # interface build and browser tests

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test suite: native and companion (CTest), the same native suites under
 # AddressSanitizer + UBSan, interface units (Vitest), browser end-to-end suites (Playwright),
-# and the window suite under Xvfb. Stops at the first failing stage. A missing prerequisite
-# fails the run before anything starts: green means every suite ran. The last line counts
-# the tests of each suite.
+# the window suite under Xvfb, and the checks of the Debian package. Stops at the first failing
+# stage. A missing prerequisite fails the run before anything starts: green means every suite
+# ran. The last line counts the tests of each suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
@@ -17,7 +17,8 @@ fail() { echo "make test: $*" >&2; exit 1; }
 # What scripts/deps.sh installs and the suites use.
 missing=()
 for tool in cmake ctest ninja ccache git rg zsh node npm chromium Xvfb WebKitWebDriver xwininfo \
-  dbus-run-session dbus-send gnome-keyring-daemon secret-tool; do
+  dbus-run-session dbus-send gnome-keyring-daemon secret-tool cpack dpkg-deb dpkg-shlibdeps lintian \
+  desktop-file-validate readelf file; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 [ ${#missing[@]} -eq 0 ] || fail "missing ${missing[*]} (scripts/deps.sh installs them)"
@@ -69,14 +70,18 @@ stage_log playwright env KELT_BUILD_DIR="$(cd "$BUILD" && pwd)" bash scripts/wit
 stage "window suite"
 stage_log window bash scripts/window-test.sh "$BUILD"
 
+stage "Debian package"
+stage_log package bash scripts/package-test.sh "$BUILD"
+
 native=$(count ctest '.*tests passed, 0 tests failed out of ([0-9]+).*')
 asan=$(count asan '.*tests passed, 0 tests failed out of ([0-9]+).*')
 interface=$(count vitest '^ *Tests +([0-9]+) passed.*')
 browser=$(count playwright '^ *([0-9]+) passed.*')
+package=$(count package '^package checks: ([0-9]+) passed.*')
 window=$(plain window | sed -nE 's/^ℹ tests ([0-9]+)$/\1/p' | awk '{ n += $1 } END { print n + 0 }')
 [ "$window" -gt 0 ] || fail "cannot find how many window tests ran in its output"
 skipped=$(plain vitest | sed -nE 's/^ *Tests .*[ |]([0-9]+) skipped.*/\1/p' | tail -n 1)
 note=""
 [ -z "$skipped" ] || note=" ($skipped interface tests marked skip)"
 echo
-echo "make test: native+companion $native, sanitizers $asan, interface $interface, browser $browser, window $window — all passed$note"
+echo "make test: native+companion $native, sanitizers $asan, interface $interface, browser $browser, window $window, package $package — all passed$note"
