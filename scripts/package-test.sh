@@ -96,6 +96,23 @@ else
   echo "WARNING: systemd-analyze is not installed: the user unit was not verified" >&2
 fi
 
+# --- enabling at login: the maintainer scripts, run against the unpacked root ------------------
+dpkg-deb -e "$deb" "$WORK/control"
+wants="$ROOT/etc/systemd/user/default.target.wants/kelt-companion.service"
+mask="$ROOT/etc/systemd/user/kelt-companion.service"
+script() { DPKG_ROOT="$ROOT" DPKG_MAINTSCRIPT_PACKAGE=kelt-duze sh "$WORK/control/$1" "$2" >/dev/null; }
+script postinst configure
+check "installing enables the unit for every user's login" test "$(readlink "$wants")" = /usr/lib/systemd/user/kelt-companion.service
+rm "$wants"  # what `systemctl --global disable` does
+script postinst configure
+check "an upgrade keeps the administrator's disable" test ! -L "$wants"
+script postrm remove
+check "removing masks the unit" test "$(readlink "$mask")" = /dev/null
+script postinst configure
+check "installing again unmasks it" test ! -L "$mask"
+script postrm purge
+check "purging leaves no link behind" test -z "$(find "$ROOT/etc/systemd" -type l)"
+
 # --- lintian --------------------------------------------------------------------------------
 lintian --allow-root --display-info "$deb" >"$WORK/lintian.log" 2>&1 || true
 echo "lintian:"
