@@ -28,8 +28,8 @@ DEBIAN_PACKAGES=(
   chromium xvfb xauth
   # the interface's emoji (folder buttons, theme names) on machines without a desktop
   fonts-noto-color-emoji
-  # the window suite: WebDriver for WebKitGTK, X window queries
-  webkit2gtk-driver x11-utils
+  # the window suite: WebDriver for WebKitGTK, X window queries, window captures (xwd)
+  webkit2gtk-driver x11-utils x11-apps
 )
 # `make fuzz` needs clang with libFuzzer; clang 16 is the first whose libstdc++ support covers std::expected.
 if [ "${KELT_DEPS_FUZZ:-0}" = 1 ]; then

@@ -10,7 +10,7 @@ if [ ! -x "$BIN" ]; then
   echo "window suite: $BIN is not built (make build)" >&2
   exit 1
 fi
-for tool in Xvfb WebKitWebDriver xwininfo node dbus-run-session chromium; do
+for tool in Xvfb WebKitWebDriver xwininfo xwd node dbus-run-session chromium; do
   command -v "$tool" >/dev/null || { echo "window suite: $tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
 done
 if [ ! -d ui/node_modules/playwright-core ]; then

@@ -18,6 +18,7 @@
 #include "mcp/stdio_service.h"
 #include "desktop/startup_trace.h"
 #include "desktop/uri_scheme.h"
+#include "desktop/web_footprint.h"
 #include "host/content_security_policy.h"
 #include "process/child_process.h"
 
@@ -67,9 +68,10 @@ int run_desktop(const AppConfig& config, const ResourceStore& resources) {
   const std::string policy = content_security_policy(config.companion_url);
   Window w;
 
+  limit_network_process_memory();
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", config.data_dir.c_str(), "base-cache-directory", config.cache_dir.c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  WebKitWebContext* context = new_lean_web_context(data);
   g_object_unref(data);
   register_app_scheme(context, resources, policy);
   if (config.automation) allow_automation(context, w);
@@ -82,6 +84,7 @@ int run_desktop(const AppConfig& config, const ResourceStore& resources) {
                                         "is-controlled-by-automation", config.automation ? TRUE : FALSE, nullptr));
   g_object_unref(content);
   desktop.set_view(w.view);
+  use_lean_settings(w.view);
   trace_view_startup(w.view);
   startup_mark("view-created");
 
@@ -93,6 +96,7 @@ int run_desktop(const AppConfig& config, const ResourceStore& resources) {
   gtk_window_set_resizable(GTK_WINDOW(w.window), TRUE);
   gtk_window_set_icon_name(GTK_WINDOW(w.window), kProductName);
   gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(w.view));
+  paint_ground(w.window, w.view);
 
   // The window shell's components, in order: link opener, dialogs, child processes.
   use_link_policy(w.view);

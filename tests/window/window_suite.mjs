@@ -7,6 +7,7 @@ import { spawn, execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { existsSync, mkdirSync, readFileSync, writeFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
+import { captureFirstFrame } from './first_frame.mjs';
 import { WebDriver } from './webdriver.mjs';
 
 const [binary, work] = process.argv.slice(2);
@@ -145,6 +146,17 @@ test('screenshot of the window', async () => {
   const png = Buffer.from(await wd.screenshot(), 'base64');
   writeFileSync(join(work, 'window.png'), png);
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
+});
+
+test('the first frame is not white: a window captured the moment it maps shows the dark ground', async () => {
+  // A program of its own beside the automated one, on its own data folders.
+  const own = join(work, 'first-frame');
+  const frame = await captureFirstFrame(binary, {
+    ...process.env, HOME: home, XDG_DATA_HOME: join(own, 'data'), XDG_CONFIG_HOME: join(own, 'config'), XDG_CACHE_HOME: join(own, 'cache'),
+  });
+  assert.deepEqual([frame.width, frame.height], [1200, 800]);
+  // A white frame is all near-white with a mean luminance near 245; the dark ground's is about 6.
+  assert.ok(frame.whiteShare < 0.2 && frame.meanLuma < 80, JSON.stringify(frame));
 });
 
 test('the workspace opens the default project and saves an edit made in the editor', async () => {

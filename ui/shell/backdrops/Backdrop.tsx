@@ -1,5 +1,6 @@
 import { useEffect, useRef } from 'react';
 import { createDots, drawDotsFrame, type DotsKind } from './dots';
+import { startFrameLoop } from './frame_loop';
 import { createParticles, drawNetworkFrame, type Point } from './network';
 
 export type BackdropKind = 'network' | DotsKind;
@@ -10,7 +11,10 @@ interface Props {
   boot?: boolean;
 }
 
-/** A full-window animated canvas behind an account screen. Everything stops when it unmounts. */
+/**
+ * A full-window animated canvas behind an account screen. It moves once the screen has painted and
+ * only while the window is shown and focused; everything stops when it unmounts.
+ */
 export function Backdrop({ kind, boot = false }: Props) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
 
@@ -42,15 +46,10 @@ export function Backdrop({ kind, boot = false }: Props) {
     }
     window.addEventListener('resize', fit);
 
-    let frame = 0;
-    const loop = () => {
-      draw();
-      frame = requestAnimationFrame(loop);
-    };
-    frame = requestAnimationFrame(loop);
+    const stop = startFrameLoop(draw);
 
     return () => {
-      cancelAnimationFrame(frame);
+      stop();
       window.removeEventListener('resize', fit);
       window.removeEventListener('pointermove', onPointerMove);
     };
