@@ -1,7 +1,8 @@
 import { setupProvider } from '../../assistant/providers/setup_provider';
 import type { ProviderState } from '../../assistant/providers/store';
-import { cardState, CATALOGUE_SECTIONS, hardwareMark, powerLabel, recommendation, SLOW_MARK, type CatalogueEntry } from './catalogue';
+import { cardState, CATALOGUE_SECTIONS, hardwareMark, SLOW_MARK, type CatalogueEntry } from './catalogue';
 import type { Manager, ManagerState } from './manager';
+import { useLocalTexts } from './texts';
 
 interface Props {
   manager: Manager;
@@ -12,32 +13,33 @@ interface Props {
 export function CatalogueSections({ manager, state, provider }: Props) {
   const installed = state.install === 'installed';
   const p = state.profile;
+  const tx = useLocalTexts();
   return (
-    <section aria-label="Modelos Locales Gratuitos">
+    <section aria-label={tx.catalogueTitle}>
       {!installed && <InstallBox manager={manager} state={state} />}
-      <h3 className="lm-h3">⬇️ Modelos Locales Gratuitos (1-Click Install)</h3>
+      <h3 className="lm-h3">{tx.catalogueHeading}</h3>
       <p className="lm-dim">
-        Descarga y ejecuta modelos open-source al 100% en tu máquina. {installed ? ' ✅ Ollama detectado.' : ' Requiere Ollama 👆.'}
+        {tx.catalogueIntro}{installed ? tx.ollamaDetected : tx.needsOllama}
       </p>
       {p && (
         <div className="lm-box lm-diag" data-testid="system-diagnosis">
           <div className="lm-row">
-            <strong>💻 Diagnóstico del Sistema:</strong> <span className="lm-badge lm-badge-soft">{powerLabel(p.recommended_category)}</span>
+            <strong>{tx.diagnosis}</strong> <span className="lm-badge lm-badge-soft">{tx.power[p.recommended_category] ?? tx.powerModest}</span>
           </div>
           <div className="lm-small">
-            {p.os_name} • {p.cpu_name} ({p.cpu_cores} núcleos) • {p.ram_gb} GB RAM ({p.gpu_name})
+            {p.os_name} • {p.cpu_name} ({tx.cores(p.cpu_cores)}) • {p.ram_gb} GB RAM ({p.gpu_name})
           </div>
           <div className="lm-small">
-            Recomendación: <strong>{recommendation(p.recommended_category)}</strong>
+            {tx.recommendationLabel}<strong>{tx.recommendations[p.recommended_category] ?? tx.recommendationMini}</strong>
           </div>
         </div>
       )}
-      {CATALOGUE_SECTIONS.map(({ category, title }) => {
+      {CATALOGUE_SECTIONS.map((category) => {
         const entries = state.catalogue.filter((e) => e.category === category);
         if (entries.length === 0) return null;
         return (
           <div key={category} className="lm-group" data-testid={`catalogue-${category}`}>
-            <h4>{title}</h4>
+            <h4>{tx.sections[category]}</h4>
             <div className="lm-cards">
               {entries.map((e) => (
                 <CatalogueCard key={e.tag} entry={e} manager={manager} state={state} provider={provider} />
@@ -51,6 +53,7 @@ export function CatalogueSections({ manager, state, provider }: Props) {
 }
 
 function CatalogueCard({ entry: e, manager, state, provider }: { entry: CatalogueEntry } & Props) {
+  const tx = useLocalTexts();
   const mark = hardwareMark(e.category, state.profile);
   const s = cardState(e.tag, state.progress[e.tag], provider.availableModels, provider.activeRecord);
   return (
@@ -58,7 +61,7 @@ function CatalogueCard({ entry: e, manager, state, provider }: { entry: Catalogu
       <div className="lm-row">
         <strong>{e.name}</strong>
         <span className="lm-dim lm-small">{e.dev}</span>
-        {mark && <span className={`lm-mark lm-right${mark === SLOW_MARK ? ' lm-warn' : ''}`}>{mark}</span>}
+        {mark && <span className={`lm-mark lm-right${mark === SLOW_MARK ? ' lm-warn' : ''}`}>{tx.marks[mark] ?? mark}</span>}
       </div>
       <p className="lm-small">{e.desc}</p>
       <div className="lm-badges">
@@ -67,37 +70,37 @@ function CatalogueCard({ entry: e, manager, state, provider }: { entry: Catalogu
         ))}
       </div>
       <div className="lm-figures">
-        <div className="lm-figure"><span className="lm-dim lm-small">PESO</span><strong>{e.size}</strong></div>
-        <div className="lm-figure"><span className="lm-dim lm-small">RAM</span><strong>{e.req}</strong></div>
-        <div className="lm-figure"><span className="lm-dim lm-small">DATOS</span><strong>{e.cutoff}</strong></div>
+        <div className="lm-figure"><span className="lm-dim lm-small">{tx.weight}</span><strong>{e.size}</strong></div>
+        <div className="lm-figure"><span className="lm-dim lm-small">{tx.ram}</span><strong>{e.req}</strong></div>
+        <div className="lm-figure"><span className="lm-dim lm-small">{tx.cutoff}</span><strong>{e.cutoff}</strong></div>
       </div>
       <div className="lm-entry-state" data-testid="entry-state">
         {s.kind === 'pulling' && (
           <div className={s.failed ? 'lm-failed' : ''}>
-            <div className="lm-small lm-status-text">{s.status}</div>
+            <div className="lm-small lm-status-text">{tx.pullStatus(s.status)}</div>
             <div className="lm-bar" role="progressbar" aria-valuenow={s.percent} aria-valuemin={0} aria-valuemax={100}>
               <div style={{ width: `${s.percent}%` }} />
             </div>
           </div>
         )}
         {s.kind === 'installed' && state.progress[e.tag]?.percent === 100 && (
-          <div className="lm-small lm-ok">{state.progress[e.tag].status}</div>
+          <div className="lm-small lm-ok">{tx.pullStatus(state.progress[e.tag].status)}</div>
         )}
         {s.kind === 'installed' && (
           <div className="lm-row">
             <span>✅</span>
-            <span className="lm-small">Instalado: {s.installedName}</span>
+            <span className="lm-small">{tx.installedAs}{s.installedName}</span>
             <button type="button" className={`lm-btn${s.active ? ' lm-on' : ''}`} onClick={() => void setupProvider('ollama', s.installedName)}>
-              {s.active ? '✓ Activo' : '▶ Usar'}
+              {s.active ? tx.activeUse : tx.use}
             </button>
-            <button type="button" className="lm-icon" title="Desinstalar modelo del disco" onClick={() => void manager.deleteModel(s.installedName, '')}>
+            <button type="button" className="lm-icon" title={tx.uninstall} onClick={() => void manager.deleteModel(s.installedName, '')}>
               🗑️
             </button>
           </div>
         )}
         {s.kind === 'available' && (
           <button type="button" className="lm-btn lm-primary" onClick={() => void manager.pull(e.tag)}>
-            ⬇ Descargar
+            {tx.download}
           </button>
         )}
       </div>
@@ -107,21 +110,20 @@ function CatalogueCard({ entry: e, manager, state, provider }: { entry: Catalogu
 
 function InstallBox({ manager, state }: { manager: Manager; state: ManagerState }) {
   const installing = state.install === 'installing';
+  const tx = useLocalTexts();
   return (
     <div className="lm-box lm-install" data-testid="ollama-install">
       <div className="lm-row">
         <span className="lm-tile-icon">🦙</span>
         <div>
-          <strong>{installing ? 'Instalando Ollama...' : 'Ollama no detectado'}</strong>
+          <strong>{installing ? tx.installingOllama : tx.ollamaMissing}</strong>
           <p className="lm-small lm-dim">
-            {installing
-              ? 'Por favor espera, esto puede tomar 1-2 minutos según tu conexión.'
-              : 'Ollama es el motor local que ejecuta las IAs. Instálalo con 1 clic para empezar.'}
+            {installing ? tx.installWait : tx.installPitch}
           </p>
         </div>
         {!installing && (
           <button type="button" className="lm-btn lm-primary lm-right" onClick={() => void manager.install()}>
-            ⚡ Instalar Ollama automáticamente
+            {tx.installAuto}
           </button>
         )}
       </div>

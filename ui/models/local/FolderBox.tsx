@@ -1,40 +1,42 @@
 import type { Manager, ManagerState } from './manager';
+import { useLocalTexts } from './texts';
 
 export function FolderBox({ manager, state }: { manager: Manager; state: ManagerState }) {
   const { ollamaFolder, customFolder } = state;
+  const tx = useLocalTexts();
   return (
-    <section className="lm-box" aria-label="Carpeta de Modelos">
+    <section className="lm-box" aria-label={tx.folderTitle}>
       <div className="lm-row">
-        <span>📁</span> <strong>Carpeta de Modelos</strong> <span className="lm-dim lm-small">Se persiste entre sesiones</span>
+        <span>📁</span> <strong>{tx.folderTitle}</strong> <span className="lm-dim lm-small">{tx.folderKept}</span>
       </div>
       {ollamaFolder && (
         <div className="lm-row">
           <span>🦙 Ollama:</span> <code>{ollamaFolder}</code>
-          <button type="button" className="lm-icon" title="Abrir carpeta de Ollama en Finder/Explorer" onClick={() => void manager.openFolder(ollamaFolder)}>
+          <button type="button" className="lm-icon" title={tx.openOllamaFolder} onClick={() => void manager.openFolder(ollamaFolder)}>
             📂
           </button>
         </div>
       )}
       <div className="lm-row">
-        <span>📦 Mis modelos:</span>
+        <span>{tx.myModels}</span>
         {customFolder ? (
           <>
             <code data-testid="custom-folder">{customFolder}</code>
-            <button type="button" className="lm-icon" title="Abrir carpeta personalizada en Finder/Explorer" onClick={() => void manager.openFolder(customFolder)}>
+            <button type="button" className="lm-icon" title={tx.openCustomFolder} onClick={() => void manager.openFolder(customFolder)}>
               📂
             </button>
-            <button type="button" className="lm-icon" title="Limpiar ruta personalizada" onClick={() => manager.clearFolder()}>
+            <button type="button" className="lm-icon" title={tx.clearFolder} onClick={() => manager.clearFolder()}>
               ✕
             </button>
           </>
         ) : (
-          <span className="lm-dim">Sin carpeta personalizada</span>
+          <span className="lm-dim">{tx.noCustomFolder}</span>
         )}
       </div>
-      <button type="button" className="lm-btn" title="Seleccionar carpeta donde tienes tus modelos GGUF u otros" onClick={() => void manager.chooseFolder()}>
-        📂 Seleccionar carpeta
+      <button type="button" className="lm-btn" title={tx.chooseFolderHint} onClick={() => void manager.chooseFolder()}>
+        {tx.chooseFolder}
       </button>
-      {customFolder && <p className="lm-note">✓ El escáner incluye esta carpeta al buscar modelos .gguf</p>}
+      {customFolder && <p className="lm-note">{tx.folderScanned}</p>}
     </section>
   );
 }

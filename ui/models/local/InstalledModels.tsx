@@ -6,6 +6,7 @@ import { dateText } from './format';
 import type { InstalledModel, ModelSource } from './installed';
 import type { Manager, ManagerState } from './manager';
 import { isActiveModel, isOrchestrated, orchestratorRecord } from './roles';
+import { useLocalTexts } from './texts';
 
 interface Props {
   manager: Manager;
@@ -13,33 +14,34 @@ interface Props {
   provider: ProviderState;
 }
 
-const GROUPS: { source: ModelSource; title: string }[] = [
+const GROUPS: { source: ModelSource; title?: string }[] = [
   { source: 'ollama', title: '🦙 Ollama' },
   { source: 'lmstudio', title: '🤖 LM Studio' },
   { source: 'gpt4all', title: '💻 GPT4All' },
-  { source: 'gguf', title: '📦 Archivos GGUF en disco' },
+  { source: 'gguf' },
 ];
 
 export function InstalledModels({ manager, state, provider }: Props) {
   const { models } = state;
+  const tx = useLocalTexts();
   if (models.length === 0) return null;
   const ollamaCount = models.filter((m) => m.source === 'ollama').length;
   return (
-    <section className="lm-installed" aria-label="Modelos Detectados en tu Equipo">
+    <section className="lm-installed" aria-label={tx.installedTitle}>
       <div className="lm-row">
-        <h3 className="lm-h3">🔍 Modelos Detectados en tu Equipo</h3>
+        <h3 className="lm-h3">🔍 {tx.installedTitle}</h3>
         <span className="lm-dim" data-testid="installed-count">
-          {models.length} encontrado{models.length === 1 ? '' : 's'}
+          {tx.foundCount(models.length)}
         </span>
         {ollamaCount > 0 && (
           <button
             type="button"
             className="lm-btn lm-right"
             disabled={state.updatingAll}
-            title="Comprobar y descargar actualizaciones para todos los modelos instalados de Ollama"
+            title={tx.updateAllHint}
             onClick={() => void manager.updateAll()}
           >
-            {state.updatingAll ? '⏳ Actualizando...' : '🔄 Actualizar Modelos'}
+            {state.updatingAll ? tx.updatingAll : tx.updateAll}
           </button>
         )}
       </div>
@@ -50,11 +52,11 @@ export function InstalledModels({ manager, state, provider }: Props) {
           <div key={source} className="lm-group" data-testid={`group-${source}`}>
             <div className="lm-row">
               <h4>
-                {title} ({group.length})
+                {title ?? tx.ggufGroup} ({group.length})
               </h4>
               {source === 'ollama' && group.length > 1 && (
                 <button type="button" className="lm-btn lm-danger lm-right" onClick={() => void manager.deleteAll()}>
-                  🗑️ Eliminar todos
+                  {tx.deleteAll}
                 </button>
               )}
             </div>
@@ -80,10 +82,11 @@ function Figure({ label, value }: { label: string; value: string }) {
 }
 
 function ModelCard({ model: m, manager, state, provider }: { model: InstalledModel } & Props) {
+  const tx = useLocalTexts();
   const active = isActiveModel(m.source, m.name, provider.activeRecord);
   const busy = state.deleting.includes(m.source === 'gguf' || m.source === 'lmstudio' ? m.path || m.name : m.name);
   const ends = providerEndpoints();
-  const useLabel = m.source === 'ollama' ? ['▶ Usar', '✓ Principal'] : ['▶ Usar', '✓ Activo'];
+  const useLabel = m.source === 'ollama' ? [tx.use, tx.principal] : [tx.use, tx.activeUse];
   const use = m.source !== 'gguf' && (
     <button type="button" className={`lm-btn${active ? ' lm-on' : ''}`} onClick={() => void setupProvider(m.source, m.name)}>
       {active ? useLabel[1] : useLabel[0]}
@@ -94,17 +97,17 @@ function ModelCard({ model: m, manager, state, provider }: { model: InstalledMod
     <button
       type="button"
       className={`lm-btn${multiplexed ? ' lm-on' : ''}`}
-      title={multiplexed ? 'Quitar del orquestador' : 'Agregar al orquestador multi-modelo'}
+      title={multiplexed ? tx.removeFromOrchestrator : tx.addToOrchestrator}
       onClick={() => toggleEnabledAiConfig(orchestratorRecord(m.source as 'ollama' | 'lmstudio', m.name, ends))}
     >
-      {multiplexed ? '✓ Multiplexado' : '+ Multiplexar'}
+      {multiplexed ? tx.multiplexed : tx.multiplex}
     </button>
   );
   return (
     <article className={`lm-card${active ? ' lm-active' : ''}`} data-testid="installed-model" data-name={m.name}>
       <div className="lm-row">
         <strong>{m.name}</strong>
-        {active && <span className="lm-badge">ACTIVO</span>}
+        {active && <span className="lm-badge">{tx.active}</span>}
       </div>
       {m.source === 'ollama' && (
         <div className="lm-dim lm-small">
@@ -115,15 +118,15 @@ function ModelCard({ model: m, manager, state, provider }: { model: InstalledMod
       {m.source === 'gpt4all' && <div className="lm-dim lm-small">GPT4All</div>}
       {m.source === 'gguf' && <code className="lm-small lm-path">{m.path}</code>}
       <div className="lm-figures">
-        <Figure label="PESO" value={m.size || '?'} />
-        {m.source === 'ollama' && <Figure label="PARAMS" value={m.paramCount || '?'} />}
-        {m.source === 'ollama' && <Figure label="QUANT" value={m.quantization || 'FP16'} />}
-        {m.source === 'lmstudio' && <Figure label="QUANT" value={m.quantization || '?'} />}
-        {m.source === 'gpt4all' && <Figure label="FECHA" value={m.modifiedAt ? dateText(m.modifiedAt) : '?'} />}
+        <Figure label={tx.weight} value={m.size || '?'} />
+        {m.source === 'ollama' && <Figure label={tx.params} value={m.paramCount || '?'} />}
+        {m.source === 'ollama' && <Figure label={tx.quant} value={m.quantization || 'FP16'} />}
+        {m.source === 'lmstudio' && <Figure label={tx.quant} value={m.quantization || '?'} />}
+        {m.source === 'gpt4all' && <Figure label={tx.date} value={m.modifiedAt ? dateText(m.modifiedAt, tx.unknownDate, tx.dateLocale) : '?'} />}
       </div>
       {(m.source === 'ollama' || m.source === 'lmstudio') && (
         <div className="lm-dim lm-small lm-row">
-          {m.modifiedAt && <span>📅 {dateText(m.modifiedAt)}</span>}
+          {m.modifiedAt && <span>📅 {dateText(m.modifiedAt, tx.unknownDate, tx.dateLocale)}</span>}
           {m.source === 'ollama' && m.contextLength > 0 && <span>🌐 {(m.contextLength / 1000).toFixed(0)}K ctx</span>}
           {m.digest && <span>#{m.digest}</span>}
         </div>
@@ -133,14 +136,14 @@ function ModelCard({ model: m, manager, state, provider }: { model: InstalledMod
         {orchestrate}
         {m.source === 'ollama' && (
           <>
-            <button type="button" className="lm-icon" title="Abrir carpeta de modelos Ollama en Finder/Explorer" onClick={() => void manager.openFolder(state.ollamaFolder)}>
+            <button type="button" className="lm-icon" title={tx.openOllamaModels} onClick={() => void manager.openFolder(state.ollamaFolder)}>
               📂
             </button>
             <button
               type="button"
               className="lm-icon"
               disabled={busy}
-              title={`Eliminar ${m.name} de tu equipo (${m.size || '?'})`}
+              title={tx.deleteModelHint(m.name, m.size || '?')}
               onClick={() => void manager.deleteModel(m.name, m.size === '?' ? '' : m.size)}
             >
               {busy ? '⏳' : '🗑️'}
@@ -149,17 +152,17 @@ function ModelCard({ model: m, manager, state, provider }: { model: InstalledMod
         )}
         {m.source === 'lmstudio' &&
           (m.path ? (
-            <button type="button" className="lm-icon" disabled={busy} title="Desinstalar modelo del disco" onClick={() => void manager.deleteFile(m)}>
+            <button type="button" className="lm-icon" disabled={busy} title={tx.uninstall} onClick={() => void manager.deleteFile(m)}>
               {busy ? '⏳' : '🗑️'}
             </button>
           ) : (
-            <button type="button" className="lm-icon" title="Abrir carpeta de LM Studio en Finder/Explorer" onClick={() => void manager.openFolder(manager.lmStudioFolder())}>
+            <button type="button" className="lm-icon" title={tx.openLmStudioFolder} onClick={() => void manager.openFolder(manager.lmStudioFolder())}>
               📂
             </button>
           ))}
         {m.source === 'gguf' && (
           <button type="button" className="lm-btn lm-danger" disabled={busy} onClick={() => void manager.deleteFile(m)}>
-            {busy ? '⏳' : '🗑️ Eliminar del disco'}
+            {busy ? '⏳' : tx.deleteFromDisk}
           </button>
         )}
       </div>

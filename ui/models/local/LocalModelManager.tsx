@@ -1,4 +1,4 @@
-import { useContext, useEffect, useMemo, useSyncExternalStore } from 'react';
+import { useContext, useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
 import { ChatSessionContext } from '../../assistant/chat/chat_session';
 import { basicConnectionCheck } from '../../assistant/providers/connection';
 import { REFRESH_MODELS_EVENT } from '../../workspace/screen/scan';
@@ -10,20 +10,20 @@ import { EngineSection } from './EngineSection';
 import { FolderBox } from './FolderBox';
 import { InstalledModels } from './InstalledModels';
 import { createManager } from './manager';
+import { useLocalTexts } from './texts';
 import './local_models.css';
 
-const STATUS: Record<string, [label: string, color: string]> = {
-  idle: ['DESCONECTADO', '#555'],
-  scanning: ['ESCANEANDO...', '#fbbc04'],
-  online: ['CONECTADO', '#28c840'],
-  offline: ['DESCONECTADO', '#ff5f57'],
-};
+const STATUS_COLORS: Record<string, string> = { idle: '#555', scanning: '#fbbc04', online: '#28c840', offline: '#ff5f57' };
 
 export default function LocalModelManager({ narrow }: ModePageProps) {
   const chat = useContext(ChatSessionContext);
   const provider = useProvider();
+  const tx = useLocalTexts();
+  // The manager asks for its texts when it speaks, so a language change reaches it at once.
+  const texts = useRef(tx);
+  texts.current = tx;
   // A fresh manager each time the screen is shown; its pulls end with it.
-  const manager = useMemo(() => createManager(productDeps(() => (chat ? chat.checkConnection() : basicConnectionCheck()))), [chat]);
+  const manager = useMemo(() => createManager(productDeps(() => (chat ? chat.checkConnection() : basicConnectionCheck()), () => texts.current)), [chat]);
   const state = useSyncExternalStore(manager.store.subscribe, manager.store.get);
 
   useEffect(() => {
@@ -38,19 +38,20 @@ export default function LocalModelManager({ narrow }: ModePageProps) {
 
   const active = provider.activeRecord;
   const busy = provider.status === 'scanning' || state.loading;
-  const [label, color] = STATUS[provider.status] ?? STATUS.idle;
+  const known = provider.status in STATUS_COLORS ? provider.status : 'idle';
+  const [label, color] = [tx.status[known], STATUS_COLORS[known]];
 
   return (
     <div className={`lm-page${narrow ? ' lm-narrow' : ''}`} data-testid="local-models">
       <header className="lm-head">
-        <h2>🧠 Proveedores de IA</h2>
+        <h2>{tx.title}</h2>
         <button type="button" className="lm-btn lm-primary" disabled={busy} onClick={() => void manager.scan()}>
           {busy ? (
             <>
-              <span className="lm-spin">⏳</span> Escaneando...
+              <span className="lm-spin">⏳</span> {tx.scanning}
             </>
           ) : (
-            '📡 Escanear Motores'
+            tx.scan
           )}
         </button>
       </header>
@@ -60,7 +61,7 @@ export default function LocalModelManager({ narrow }: ModePageProps) {
         <span className="lm-dim">
           {active.name} · {active.model}
         </span>
-        {state.lastScan && <span className="lm-right lm-dim">Último scan: {state.lastScan.toLocaleTimeString()}</span>}
+        {state.lastScan && <span className="lm-right lm-dim">{tx.lastScan}{state.lastScan.toLocaleTimeString()}</span>}
       </div>
       <FolderBox manager={manager} state={state} />
       <EngineSection manager={manager} state={state} active={active} />

@@ -35,11 +35,8 @@ export const BUILT_IN_CATALOGUE: readonly CatalogueEntry[] = Object.freeze([
   entry('llava:7b', 'LLaVA 7B', 'LLaVA', 'special', 'Dic 2023', '4.7 GB', '8GB RAM', ['👁️ Visión', '🖼️ Multimodal'], 'Modelo Vision. Analiza imágenes de pantalla y diagramas de UI.'),
 ]);
 
-export const CATALOGUE_SECTIONS = [
-  { category: 'mini', title: '⚡ Mini — Hasta 3GB (ligeros y rápidos)' },
-  { category: 'medium', title: '💪 Medianos — 3-9GB (trabajo real)' },
-  { category: 'special', title: '🧩 Especiales — Embeddings & Multimodal' },
-] as const;
+/** The catalogue's sections in screen order; their titles are in the screen's texts. */
+export const CATALOGUE_SECTIONS = ['mini', 'medium', 'special'] as const;
 
 const text = (v: unknown) => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '');
 
@@ -72,6 +69,7 @@ export async function loadCatalogue(fetchRemote: () => Promise<unknown>): Promis
   }
 }
 
+// The marks stay in Spanish here; the screen shows them in its own language.
 export const SLOW_MARK = '⚠️ Puede ir lento';
 export const RECOMMENDED_MARK = '✨ Recomendado';
 
@@ -81,14 +79,6 @@ export function hardwareMark(category: string, profile: MachineProfile | null): 
   if (category === 'medium') return profile.recommended_category === 'mini' ? SLOW_MARK : RECOMMENDED_MARK;
   return category === 'mini' ? RECOMMENDED_MARK : '';
 }
-
-export const POWER_LABELS: Record<string, string> = { max: 'Potencia Máxima 🚀', medium: 'Potencia Media 💪' };
-export const RECOMMENDATIONS: Record<string, string> = {
-  max: 'Todos los modelos (incluyendo Pesados)',
-  medium: 'Modelos Mini y Medianos (hasta 9GB)',
-};
-export const powerLabel = (c: string) => POWER_LABELS[c] ?? 'Potencia Modesta ⚡';
-export const recommendation = (c: string) => RECOMMENDATIONS[c] ?? 'Modelos Mini (hasta 3GB)';
 
 export interface PullProgress {
   status: string;

@@ -14,8 +14,9 @@ import {
 import { providerStore } from '../../assistant/providers/store';
 import { setupProvider } from '../../assistant/providers/setup_provider';
 import type { ManagerDeps } from './manager';
+import type { LocalTexts } from './texts';
 
-export function productDeps(checkConnection: () => Promise<void>): ManagerDeps {
+export function productDeps(checkConnection: () => Promise<void>, texts: () => LocalTexts): ManagerDeps {
   return {
     desktop: isDesktop(),
     endpoints: providerEndpoints,
@@ -43,5 +44,6 @@ export function productDeps(checkConnection: () => Promise<void>): ManagerDeps {
     readFolder: () => readKey(STORAGE_KEYS.modelsPath) ?? '',
     writeFolder: (path) => (path ? writeKey(STORAGE_KEYS.modelsPath, path) : removeKey(STORAGE_KEYS.modelsPath)),
     later: (ms, run) => void setTimeout(run, ms),
+    texts,
   };
 }

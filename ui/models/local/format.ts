@@ -20,12 +20,12 @@ export function fileSizeText(bytes: number): string {
   return bytes > 1e9 ? gbText(bytes) : mbText(bytes);
 }
 
-/** "21 ene 2025" style (Spanish of Spain); "Desconocida" when empty; the raw start when unreadable. */
-export function dateText(value: string): string {
-  if (!value) return 'Desconocida';
+/** "21 ene 2025" style (Spanish of Spain unless told); `unknown` when empty; the raw start when unreadable. */
+export function dateText(value: string, unknown = 'Desconocida', locale = 'es-ES'): string {
+  if (!value) return unknown;
   const date = new Date(value);
   if (Number.isNaN(date.getTime())) return value.slice(0, 10);
-  return date.toLocaleDateString('es-ES', { day: '2-digit', month: 'short', year: 'numeric' });
+  return date.toLocaleDateString(locale, { day: '2-digit', month: 'short', year: 'numeric' });
 }
 
 /** A parameter count given as a number becomes "8.0B" or "350M"; a text is kept. */

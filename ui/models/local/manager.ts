@@ -8,7 +8,7 @@ import { fileSizeText } from './format';
 import { completedProgress, enginesToAsk, fileModel, ollamaModel, servedModels, startsWithRefresh, type InstalledModel } from './installed';
 import { PULL_START, runPull, type PullMeans, type RunningPull } from './pull';
 import { insideFolders, outsideFoldersText, scannedFolders } from './scan_roots';
-import * as T from './texts';
+import { LOCAL_TEXTS, type LocalTexts } from './texts';
 
 export type InstallState = 'unknown' | 'installed' | 'not_installed' | 'installing';
 
@@ -57,6 +57,8 @@ export interface ManagerDeps extends PullMeans {
   readFolder(): string;
   writeFolder(path: string | null): void;
   later(ms: number, run: () => void): void;
+  /** The texts of the interface's current language; Spanish when not given. */
+  texts?(): LocalTexts;
 }
 
 export interface Manager {
@@ -91,6 +93,7 @@ export function createManager(deps: ManagerDeps): Manager {
   const store = createStore<ManagerState>(initialManagerState(deps.readFolder()));
   const running = new Map<string, RunningPull>();
   let alive = true;
+  const texts = () => deps.texts?.() ?? LOCAL_TEXTS['es-LA'];
   const set = (changes: Partial<ManagerState>) => alive && store.set(changes);
   const setProgress = (tag: string, p: PullProgress) => set({ progress: { ...store.get().progress, [tag]: p } });
   const appendLog = (line: string) => set({ installLog: [...store.get().installLog.slice(-LOG_LINES), line] });
@@ -205,7 +208,7 @@ export function createManager(deps: ManagerDeps): Manager {
     },
 
     async deleteModel(name, size) {
-      if (!deps.confirm(T.confirmDeleteModel(name, size))) return;
+      if (!deps.confirm(texts().confirmDeleteModel(name, size))) return;
       deleting([name], true);
       const { [name]: _a, [name.split(':')[0]]: _b, ...progress } = store.get().progress;
       set({ models: store.get().models.filter((m) => !(m.source === 'ollama' && m.name === name)), progress });
@@ -213,7 +216,7 @@ export function createManager(deps: ManagerDeps): Manager {
         const status = await deps.ollamaDelete(deps.endpoints().ollama, name);
         if (!(status >= 200 && status < 300) && status !== 404) throw new Error(`HTTP ${status}`);
       } catch (error) {
-        deps.alert(T.deleteModelFailed(name, error instanceof Error ? error.message : String(error)));
+        deps.alert(texts().deleteModelFailed(name, error instanceof Error ? error.message : String(error)));
       } finally {
         deleting([name], false);
         refreshLater(800);
@@ -224,7 +227,7 @@ export function createManager(deps: ManagerDeps): Manager {
       const ollama = store.get().models.filter((m) => m.source === 'ollama');
       if (ollama.length < 2) return;
       const total = fileSizeText(ollama.reduce((sum, m) => sum + m.sizeBytes, 0));
-      if (!deps.confirm(T.confirmDeleteAll(ollama.length, total))) return;
+      if (!deps.confirm(texts().confirmDeleteAll(ollama.length, total))) return;
       const names = ollama.map((m) => m.name);
       deleting(names, true);
       set({ models: store.get().models.filter((m) => m.source !== 'ollama'), progress: {} });
@@ -241,14 +244,14 @@ export function createManager(deps: ManagerDeps): Manager {
         )
       ).filter(Boolean);
       deleting(names, false);
-      if (failures.length) deps.alert(T.someDeletesFailed(failures));
+      if (failures.length) deps.alert(texts().someDeletesFailed(failures));
       refreshLater(1000);
     },
 
     async deleteFile(model) {
-      if (!deps.confirm(T.confirmDeleteFile(model.name, model.size, model.path))) return;
+      if (!deps.confirm(texts().confirmDeleteFile(model.name, model.size, model.path))) return;
       if (!deps.desktop) {
-        deps.alert(T.WEB_FILE_DELETE);
+        deps.alert(texts().webFileDelete);
         return;
       }
       const { home, customFolder } = store.get();
@@ -261,7 +264,7 @@ export function createManager(deps: ManagerDeps): Manager {
         await deps.deleteFile(model.path);
         set({ models: store.get().models.filter((m) => m.path !== model.path) });
       } catch (error) {
-        deps.alert(T.deleteFileFailed(typeof error === 'string' ? error : error instanceof Error ? error.message : String(error)));
+        deps.alert(texts().deleteFileFailed(typeof error === 'string' ? error : error instanceof Error ? error.message : String(error)));
         void manager.refresh(true);
       } finally {
         deleting([model.path], false);
@@ -270,7 +273,7 @@ export function createManager(deps: ManagerDeps): Manager {
 
     async chooseFolder() {
       if (!deps.desktop) {
-        const typed = deps.prompt(T.FOLDER_PROMPT)?.trim();
+        const typed = deps.prompt(texts().folderPrompt)?.trim();
         if (!typed) return;
         keepFolder(typed);
         refreshLater(200);
@@ -278,7 +281,7 @@ export function createManager(deps: ManagerDeps): Manager {
       }
       let chosen: string | null;
       try {
-        chosen = await deps.chooseFolder(T.FOLDER_PICKER_TITLE);
+        chosen = await deps.chooseFolder(texts().folderPickerTitle);
       } catch (error) {
         console.error('Error al abrir el selector de carpetas:', error);
         return;
@@ -319,29 +322,29 @@ export function createManager(deps: ManagerDeps): Manager {
 
     async install() {
       if (!deps.desktop) {
-        deps.alert(T.webInstallText(deps.endpoints().ollamaSite));
+        deps.alert(texts().webInstall(deps.endpoints().ollamaSite));
         return;
       }
       if (store.get().install === 'installing') return;
-      set({ install: 'installing', installLog: [T.INSTALL_START] });
+      set({ install: 'installing', installLog: [texts().installStart] });
       let outcome: InstallOutcome;
       try {
         outcome = await deps.installOllama();
       } catch (error) {
         // The host's own reason first, then the fixed advice.
         if (typeof error === 'string' && error) appendLog(`❌ ${error}`);
-        appendLog(typeof error === 'string' ? T.INSTALL_NOT_RUN : T.installUnexpected(String(error)));
+        appendLog(typeof error === 'string' ? texts().installNotRun : texts().installUnexpected(String(error)));
         set({ install: 'not_installed' });
         return;
       }
       for (const line of outcome.lines) if (line.trim()) appendLog(line.trim());
       if (outcome.code === 0 || outcome.code === null) {
         set({ install: 'installed' });
-        appendLog(T.INSTALL_DONE);
+        appendLog(texts().installDone);
         void manager.refresh(true);
       } else {
         set({ install: 'not_installed' });
-        appendLog(T.installExitText(outcome.code));
+        appendLog(texts().installExit(outcome.code));
       }
     },
   };

@@ -6,14 +6,13 @@ export interface EngineTile {
   id: 'ollama' | 'lmstudio' | 'gpt4all';
   icon: string;
   name: string;
-  desc: string;
   port: number;
 }
 
 export const ENGINE_TILES: EngineTile[] = [
-  { id: 'ollama', icon: '🦙', name: 'Ollama', desc: 'Motor de modelos locales', port: 11434 },
-  { id: 'lmstudio', icon: '🤖', name: 'LM Studio', desc: 'Interfaz visual para modelos GGUF', port: 1234 },
-  { id: 'gpt4all', icon: '💻', name: 'GPT4All', desc: 'Modelos sin conexión a internet', port: 4891 },
+  { id: 'ollama', icon: '🦙', name: 'Ollama', port: 11434 },
+  { id: 'lmstudio', icon: '🤖', name: 'LM Studio', port: 1234 },
+  { id: 'gpt4all', icon: '💻', name: 'GPT4All', port: 4891 },
 ];
 
 export function tileState(tile: EngineTile, active: ProviderRecord, models: InstalledModel[]) {
