@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { providerStore, resetProviderState } from '../../assistant/providers/store';
+import { I18nProvider } from '../../shell/i18n/I18nProvider';
 import { clearTypedBaseUrls } from './catalogue';
 import CloudProviderSetup from './CloudProviderSetup';
 
@@ -61,5 +62,22 @@ describe('cloud provider setup screen', () => {
     expect(card('openai')).not.toHaveTextContent('✓ ACTIVO');
     open('deepseek');
     expect(within(card('deepseek')).getByRole('button', { name: '✅ Principal y Activo' })).toBeInTheDocument();
+  });
+
+  it('speaks English when the interface does, with the catalogue as it is', () => {
+    render(
+      <I18nProvider initialLanguage="en-US">
+        <CloudProviderSetup narrow={false} />
+      </I18nProvider>,
+    );
+    expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent('Premium Integration — Frontier Models 2026');
+    expect(within(screen.getByRole('table')).getAllByRole('columnheader').map((h) => h.textContent)).toEqual(['Provider', 'Best Model', 'Context', 'Strength', 'Privacy']);
+    expect(within(card('groq')).getByRole('button', { expanded: false })).toHaveTextContent('4 models');
+    open('openai');
+    const c = within(card('openai'));
+    expect(c.getByLabelText('API Key:')).toHaveAttribute('placeholder', 'sk-proj-... (OpenAI GPT API Key)');
+    expect(c.getByRole('button', { name: 'Test' })).toBeEnabled();
+    expect(c.getByRole('button', { name: 'Set as Main' })).toBeInTheDocument();
+    expect(c.getByText('GPT-4o')).toBeInTheDocument();
   });
 });

@@ -2,6 +2,7 @@ import { openUrl } from '../../lib/bridge';
 import { entryBaseUrl, setTypedBaseUrl, showsBaseUrlField, tierColor, type ProviderEntry } from './catalogue';
 import { providerEndpoints } from '../../assistant/providers/endpoints';
 import type { SetupController } from './setup_controller';
+import { useCloudTexts } from './texts';
 
 interface Props {
   entry: ProviderEntry;
@@ -12,9 +13,9 @@ interface Props {
   refresh(): void;
 }
 
-const TEST_LABEL = { testing: '⏳', ok: '✅ OK', fail: '❌ Fallo' } as const;
-
 export function ProviderCard({ entry, controller, open, canMultiplex, refresh }: Props) {
+  const tx = useCloudTexts();
+  const testLabel = { testing: '⏳', ok: tx.testOk, fail: tx.testFailed };
   const state = controller.entryState(entry);
   const models = controller.models(entry);
   const active = controller.isActive(entry);
@@ -30,23 +31,23 @@ export function ProviderCard({ entry, controller, open, canMultiplex, refresh }:
           <span className="kc-title-line">
             <strong style={{ color: entry.color }}>{entry.name}</strong>
             <span className="kc-badge">{entry.badge}</span>
-            {active && <span className="kc-active">✓ ACTIVO</span>}
+            {active && <span className="kc-active">{tx.active}</span>}
           </span>
           <span className="kc-desc">{entry.desc}</span>
         </span>
-        <span className="kc-count">{state.detecting ? '⏳ Detectando...' : `${models.length} modelos`}</span>
+        <span className="kc-count">{state.detecting ? tx.detecting : tx.modelCount(models.length)}</span>
         <span className="kc-chevron" aria-hidden>▼</span>
       </button>
 
       {open && (
         <div className="kc-card-body" id={bodyId}>
-          <div className="kc-label">Modelo a utilizar:</div>
+          <div className="kc-label">{tx.modelLabel}</div>
           {state.detecting ? (
             <div className="kc-detecting" role="status">
-              <span aria-hidden>⏳</span> Detectando modelos disponibles en tu cuenta...
+              <span aria-hidden>⏳</span> {tx.detectingModels}
             </div>
           ) : (
-            <div className="kc-models" role="radiogroup" aria-label="Modelo a utilizar:">
+            <div className="kc-models" role="radiogroup" aria-label={tx.modelLabel}>
               {models.map((model) => {
                 const isSelected = selected === model.id;
                 return (
@@ -73,7 +74,7 @@ export function ProviderCard({ entry, controller, open, canMultiplex, refresh }:
           )}
 
           <div className="kc-key-line">
-            <label className="kc-label" htmlFor={`${bodyId}-key`}>API Key:</label>
+            <label className="kc-label" htmlFor={`${bodyId}-key`}>{tx.keyLabel}</label>
             <a
               href={entry.website}
               className="kc-link"
@@ -82,7 +83,7 @@ export function ProviderCard({ entry, controller, open, canMultiplex, refresh }:
                 void openUrl(entry.website).catch((error) => console.error('Error abriendo enlace:', error instanceof Error ? error.message : String(error)));
               }}
             >
-              Obtener clave →
+              {tx.getKey}
             </a>
           </div>
           <div className="kc-row">
@@ -92,7 +93,7 @@ export function ProviderCard({ entry, controller, open, canMultiplex, refresh }:
               type="password"
               autoComplete="off"
               spellCheck={false}
-              placeholder={`${entry.keyPrefix}... (API Key de ${entry.name})`}
+              placeholder={tx.keyPlaceholder(entry.keyPrefix, entry.name)}
               value={controller.keyField(entry)}
               onChange={(e) => controller.typeKey(entry, e.target.value)}
               onKeyDown={(e) => {
@@ -100,13 +101,13 @@ export function ProviderCard({ entry, controller, open, canMultiplex, refresh }:
               }}
             />
             <button type="button" className={`kc-test kc-test-${state.test ?? 'none'}`} disabled={state.test === 'testing'} onClick={() => void controller.test(entry)}>
-              {state.test ? TEST_LABEL[state.test] : 'Probar'}
+              {state.test ? testLabel[state.test] : tx.test}
             </button>
           </div>
 
           {showsBaseUrlField(entry) && (
             <>
-              <label className="kc-label" htmlFor={`${bodyId}-base`}>Base URL (Opcional - Para Workspaces/Proxies):</label>
+              <label className="kc-label" htmlFor={`${bodyId}-base`}>{tx.baseUrlLabel}</label>
               <input
                 id={`${bodyId}-base`}
                 className="kc-input"
@@ -125,21 +126,21 @@ export function ProviderCard({ entry, controller, open, canMultiplex, refresh }:
 
           <div className="kc-row kc-actions">
             <button type="button" className="kc-primary" style={{ background: entry.color }} onClick={() => void controller.makePrincipal(entry)}>
-              {state.justPrincipal ? '✅ ¡Principal!' : active ? '✅ Principal y Activo' : 'Fijar Principal'}
+              {state.justPrincipal ? tx.justPrincipal : active ? tx.principalActive : tx.makePrincipal}
             </button>
             {canMultiplex && (
               <button
                 type="button"
                 className={`kc-multiplex${multiplexed ? ' kc-on' : ''}`}
-                title={multiplexed ? 'Quitar del orquestador' : 'Agregar al orquestador multi-modelo'}
+                title={multiplexed ? tx.removeFromOrchestrator : tx.addToOrchestrator}
                 aria-pressed={multiplexed}
                 onClick={() => controller.multiplex(entry)}
               >
-                {multiplexed ? '✓ Multiplexado' : '+ Multiplexar'}
+                {multiplexed ? tx.multiplexed : tx.multiplex}
               </button>
             )}
           </div>
-          <p className="kc-note">🔒 Tu API key se guarda cifrada en el Keychain del OS. Nunca se almacena en texto plano.</p>
+          <p className="kc-note">{tx.keyNote}</p>
         </div>
       )}
     </article>

@@ -225,8 +225,6 @@ export function tierColor(tier: string): string {
   return TIER_COLORS[tier] ?? '#888';
 }
 
-export const COMPARISON_COLUMNS = ['Proveedor', 'Mejor Modelo', 'Contexto', 'Especialidad', 'Privacidad'];
-
 export const COMPARISON_ROWS: string[][] = [
   ['Anthropic', 'Claude Opus 4.5', '200K', 'Razonamiento + Seguridad', '🇺🇸 Alta'],
   ['OpenAI', 'o3', '200K', 'Matemáticas + STEM', '🇺🇸 Media'],

@@ -8,17 +8,15 @@ import { logFailure } from './log';
 export interface RoutingRow {
   provider: RoutingProvider;
   title: string;
-  chip?: string;
-  text: string;
   keyPrefix: string;
 }
 
 export const ROUTING_ROWS: RoutingRow[] = [
-  { provider: 'groq', title: 'Groq', chip: 'Tier Gratuito Disponible', text: 'Ideal para generación de código ultra-rápida (Llama 3 70B).', keyPrefix: 'gsk_' },
-  { provider: 'anthropic', title: 'Anthropic (Claude)', chip: 'Premium', text: 'El mejor razonamiento del mundo para depurar errores complejos (Claude 3.7 Sonnet).', keyPrefix: 'sk-ant-' },
-  { provider: 'gemini', title: 'Google Gemini', chip: 'Premium / Gratis', text: 'Excelente para analizar proyectos enteros con su contexto de 1 a 2 millones de tokens.', keyPrefix: 'AIza' },
-  { provider: 'openrouter', title: 'OpenRouter', text: 'Acceso a miles de modelos en una sola API.', keyPrefix: 'sk-or-v1-' },
-  { provider: 'openai', title: 'OpenAI', text: 'GPT-4o y o1/o3-mini.', keyPrefix: 'sk-' },
+  { provider: 'groq', title: 'Groq', keyPrefix: 'gsk_' },
+  { provider: 'anthropic', title: 'Anthropic (Claude)', keyPrefix: 'sk-ant-' },
+  { provider: 'gemini', title: 'Google Gemini', keyPrefix: 'AIza' },
+  { provider: 'openrouter', title: 'OpenRouter', keyPrefix: 'sk-or-v1-' },
+  { provider: 'openai', title: 'OpenAI', keyPrefix: 'sk-' },
 ];
 
 export type RoutingKeyValues = Record<RoutingProvider, string>;

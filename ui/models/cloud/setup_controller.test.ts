@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ProviderRecord } from '../../assistant/providers/types';
 import { clearTypedBaseUrls, cloudProviders, setTypedBaseUrl, type ModelEntry, type ProviderEntry } from './catalogue';
 import { modelEntryFor } from './catalogue_rules';
-import { createSetupController, JUST_PRINCIPAL_MS, MULTIPLEX_WITHOUT_KEY, type SetupDeps } from './setup_controller';
+import { createSetupController, JUST_PRINCIPAL_MS, type SetupDeps } from './setup_controller';
+import { CLOUD_TEXTS } from './texts';
 
 const catalogue = cloudProviders();
 const entry = (id: string) => catalogue.find((e) => e.id === id)!;
@@ -230,7 +231,7 @@ describe('multiplexing', () => {
     const h = harness();
     const c = createSetupController(h.deps);
     c.multiplex(entry('anthropic'));
-    expect(h.calls.alerts).toEqual([MULTIPLEX_WITHOUT_KEY]);
+    expect(h.calls.alerts).toEqual([CLOUD_TEXTS['es-LA'].multiplexWithoutKey]);
     expect(h.calls.toggled).toEqual([]);
 
     await c.makePrincipal(entry('anthropic'));

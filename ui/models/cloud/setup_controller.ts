@@ -5,6 +5,7 @@ import type { ProviderRecord } from '../../assistant/providers/types';
 import { entryBaseUrl, orchestratorApiBase, servingId, type ModelEntry, type ProviderEntry } from './catalogue';
 import { currentModels, isActiveEntry, usableKey } from './catalogue_rules';
 import { logFailure } from './log';
+import { CLOUD_TEXTS, type CloudTexts } from './texts';
 
 export type TestStatus = 'testing' | 'ok' | 'fail';
 
@@ -35,10 +36,11 @@ export interface SetupDeps {
   setupProvider(id: string, model: string, key: string, baseUrl: string): Promise<void>;
   toggleEnabledAiConfig?: (record: ProviderRecord) => void;
   alert(message: string): void;
+  /** The texts of the interface's current language; Spanish when not given. */
+  texts?(): CloudTexts;
 }
 
 export const JUST_PRINCIPAL_MS = 2500;
-export const MULTIPLEX_WITHOUT_KEY = 'Por favor, ingresa una API Key para este proveedor antes de multiplexarlo.';
 
 const EMPTY: EntryState = { detecting: false, justPrincipal: false };
 
@@ -165,7 +167,7 @@ export function createSetupController(deps: SetupDeps): SetupController {
       if (!deps.toggleEnabledAiConfig) return;
       const key = keyField(entry);
       if (!key && !isActive(entry) && !entryState(entry).justPrincipal) {
-        deps.alert(MULTIPLEX_WITHOUT_KEY);
+        deps.alert((deps.texts?.() ?? CLOUD_TEXTS['es-LA']).multiplexWithoutKey);
         return;
       }
       deps.toggleEnabledAiConfig({

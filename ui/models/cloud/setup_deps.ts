@@ -9,6 +9,7 @@ import { cloudProviders, servingId, type ProviderEntry } from './catalogue';
 import { listingBase } from './catalogue_rules';
 import { listEntryModels } from './model_listing';
 import type { SetupDeps } from './setup_controller';
+import type { CloudTexts } from './texts';
 
 /** Antigravity keys are Gemini keys, so Gemini answers for them. */
 export const checkKind = (entry: ProviderEntry): KeyCheckKind => {
@@ -16,7 +17,7 @@ export const checkKind = (entry: ProviderEntry): KeyCheckKind => {
   return id === 'gemini' || id === 'anthropic' ? id : 'compatible';
 };
 
-export function providerSetupDeps(): SetupDeps {
+export function providerSetupDeps(texts: () => CloudTexts): SetupDeps {
   return {
     catalogue: cloudProviders(),
     activeRecord: () => providerStore.get().activeRecord,
@@ -31,5 +32,6 @@ export function providerSetupDeps(): SetupDeps {
     setupProvider,
     toggleEnabledAiConfig,
     alert: (message) => window.alert(message),
+    texts,
   };
 }
