@@ -86,6 +86,9 @@ int run_desktop(const AppConfig& config, const ResourceStore& resources) {
   desktop.set_view(w.view);
   use_lean_settings(w.view);
   trace_view_startup(w.view);
+  // Starting the page now starts the web process, which then gets ready while the window is built;
+  // what it reports arrives through the main loop, after every handler below is connected.
+  webkit_web_view_load_uri(w.view, config.start_url.c_str());
   startup_mark("view-created");
 
   w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -137,7 +140,6 @@ int run_desktop(const AppConfig& config, const ResourceStore& resources) {
       return gboolean(G_SOURCE_REMOVE);
     }, w.window);
 
-  webkit_web_view_load_uri(w.view, config.start_url.c_str());
   gtk_widget_show_all(w.window);
   gtk_widget_grab_focus(GTK_WIDGET(w.view));
   startup_mark("window-shown");

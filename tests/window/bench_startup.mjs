@@ -45,7 +45,10 @@ function launch() {
     app.stderr.on('data', (d) => {
       err += d;
       for (const m of err.matchAll(/^startup (\S+) (\d+)$/gm)) phases[m[1]] = Number(m[2]);
-      if ('first-contentful-paint' in phases) resolve({ phases, pid: app.pid, stop });
+      if ('first-contentful-paint' in phases) {
+        const cpuMs = 10 * [app.pid, ...descendants(app.pid)].reduce((sum, pid) => sum + cpuTicks(pid), 0);
+        resolve({ phases, cpuMs, pid: app.pid, stop });
+      }
     });
     app.on('exit', () => {
       clearTimeout(timer);
@@ -71,7 +74,8 @@ async function settledMemory(hostPid) {
   const before = pids().reduce((s, p) => s + cpuTicks(p), 0);
   await sleep(1000);
   const after = pids().reduce((s, p) => s + cpuTicks(p), 0);
-  return { rows: windowMemory(hostPid), cpu: (100 * (after - before)) / 100 };
+  // Clock ticks are hundredths of a second: ticks in one second are a percentage.
+  return { rows: windowMemory(hostPid), cpu: after - before };
 }
 
 function printMemory(title, { rows, cpu }) {
@@ -103,8 +107,16 @@ async function workspaceMemory() {
     await wd.setTimeouts({ script: 60000 });
     await wd.execute(`localStorage.setItem('kelt_token', 'bench'); localStorage.setItem('kelt_onboarding_completed', 'true');`);
     await wd.navigate('app://localhost/app');
-    await wd.run(`for (let i = 0; i < 800 && !document.querySelector('[role="treeitem"]'); i++) await new Promise((r) => setTimeout(r, 25));
-      if (!document.querySelector('[role="treeitem"]')) throw new Error('the workspace did not open its project');`);
+    // The workspace may reload the page once while it starts: wait again in the new page.
+    for (let attempt = 1; ; attempt++) {
+      try {
+        await wd.run(`for (let i = 0; i < 800 && !document.querySelector('[role="treeitem"]'); i++) await new Promise((r) => setTimeout(r, 25));
+          if (!document.querySelector('[role="treeitem"]')) throw new Error('the workspace did not open its project');`);
+        break;
+      } catch (e) {
+        if (attempt === 3 || !/unload/.test(e.message)) throw e;
+      }
+    }
     const host = descendants(driver.pid).find((pid) => programOf(pid) === 'kelt-code');
     return await settledMemory(host);
   } finally {
@@ -115,9 +127,11 @@ async function workspaceMemory() {
 
 mkdirSync(work, { recursive: true });
 const runs = [];
+const cpu = [];
 for (let i = 0; i < RUNS; i++) {
   const run = await launch();
   runs.push(run.phases);
+  cpu.push(run.cpuMs);
   await run.stop();
 }
 console.log(`kelt-code start-up over ${RUNS} plain launches, ms since the process started`);
@@ -129,6 +143,9 @@ for (const name of names) {
 }
 console.log(`first contentful paint, median of ${RUNS}: ${median(runs.map((r) => r['first-contentful-paint']))} ms ` +
   `(each: ${runs.map((r) => r['first-contentful-paint']).join(', ')})`);
+// Wall time stretches with the machine's load; the processor time the window's processes spent up to
+// the first paint much less.
+console.log(`processor time of the window's processes up to the first paint, median: ${median(cpu)} ms (each: ${cpu.join(', ')})`);
 
 const login = await launch();
 try {
