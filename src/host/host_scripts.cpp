@@ -98,19 +98,63 @@ std::string served_host_script(std::string_view companion_url) {
       for (const h of [...set]) { try { h({ event: m.event, payload: m.payload }); } catch (err) { console.error(err); } }
     };
   };
-  const invoke = async (cmd, args) => {
-    if (cmd === 'plugin:shell|spawn') listen();
+  // Calls go over one WebSocket: each HTTP request costs the browser a round of work across its
+  // processes, a message on an open socket does not. Until the socket is open, or while it cannot
+  // be, calls go as HTTP requests.
+  const waiting = new Map();
+  let socket = null;
+  let opening = null;
+  let retryAt = 0;
+  let nextId = 1;
+  const connect = () => {
+    if (socket || opening || Date.now() < retryAt) return socket || opening;
+    opening = new Promise((resolve) => {
+      let ws;
+      try {
+        ws = new WebSocket(location.origin.replace(/^http/, 'ws') + '/__kelt/socket?client=' + encodeURIComponent(client));
+      } catch { retryAt = Date.now() + 1000; opening = null; resolve(null); return; }
+      ws.onopen = () => { socket = ws; opening = null; resolve(ws); };
+      ws.onmessage = (e) => {
+        const text = String(e.data);
+        const cut = text.indexOf('\n');
+        const call = waiting.get(text.slice(0, cut));
+        if (!call) return;
+        waiting.delete(text.slice(0, cut));
+        call.resolve(text.slice(cut + 1));
+      };
+      ws.onclose = () => {
+        if (socket === ws) socket = null;
+        else { opening = null; resolve(null); }
+        retryAt = Date.now() + 1000;
+        for (const call of waiting.values()) call.reject('kelt-code is not answering: the connection closed');
+        waiting.clear();
+      };
+    });
+    return opening;
+  };
+  const overSocket = (ws, cmd, args) => new Promise((resolve, reject) => {
+    const id = String(nextId++);
+    waiting.set(id, { resolve, reject });
+    ws.send(id + '\n' + JSON.stringify({ cmd, args }));
+  });
+  const overHttp = async (cmd, args) => {
     let response;
     try {
       response = await fetch('/__kelt/invoke', {
         method: 'POST',
         headers: { 'Content-Type': 'application/json', 'X-Kelt-Client': client },
-        body: JSON.stringify({ cmd: String(cmd), args: args ?? {} }),
+        body: JSON.stringify({ cmd, args }),
         credentials: 'same-origin',
       });
     } catch (err) { throw 'kelt-code is not answering: ' + String(err && err.message || err); }
     if (!response.ok) throw 'kelt-code refused the call (HTTP ' + response.status + ')';
-    const answer = await response.json();
+    return await response.text();
+  };
+  const invoke = async (cmd, args) => {
+    if (cmd === 'plugin:shell|spawn') listen();
+    const ws = socket || await connect();
+    const call = [String(cmd), args ?? {}];
+    const answer = JSON.parse(ws ? await overSocket(ws, ...call) : await overHttp(...call));
     if (!answer.ok) throw answer.error;
     // The host has checked the address with its one rule; the browser opens it.
     if (cmd === 'plugin:opener|open_url') window.open(String(args.url), '_blank', 'noopener,noreferrer');

@@ -7,7 +7,7 @@ bool EventStream::write(std::string_view chunk) {
   {
     std::lock_guard lock(mutex_);
     if (gone_ || closing_) return false;
-    if (pending_.size() + chunk.size() > kMaxPending) {
+    if (pending_.size() + chunk.size() > max_pending_) {
       gone_ = true;
       pending_.clear();
     } else {

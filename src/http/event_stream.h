@@ -10,8 +10,9 @@ namespace kelt::http {
 
 class EventStream {
  public:
+  explicit EventStream(size_t max_pending = kMaxPending) : max_pending_(max_pending) {}
   // Queues `chunk` for the peer; false once the peer has gone, the answer was closed or the
-  // peer stopped reading long enough for `kMaxPending` bytes to pile up.
+  // peer stopped reading long enough for `max_pending` bytes to pile up.
   bool write(std::string_view chunk);
   bool open() const;
   // Ends the answer once what was written has been sent.
@@ -25,6 +26,7 @@ class EventStream {
   static constexpr size_t kMaxPending = 8u << 20;
 
  private:
+  const size_t max_pending_;
   mutable std::mutex mutex_;
   std::string pending_;
   bool gone_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 // Requests and answers as handlers see them.
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@ struct Request {
 };
 
 class EventStream;
+class WebSocket;
 
 struct Response {
   int status = 200;
@@ -47,6 +49,12 @@ struct Response {
   // Turns the answer into a server-sent-event stream and hands back its writing end, which
   // any thread may use for as long as the peer stays connected.
   std::shared_ptr<EventStream> start_event_stream();
+  // Answers a WebSocket handshake (101): the connection then carries messages both ways.
+  // `on_message` runs on a worker with each whole message, one at a time and in order; at most
+  // `max_pending` bytes may wait to be sent before the peer is taken for gone.
+  std::shared_ptr<WebSocket> accept_websocket(const Request& request, std::function<void(std::string)> on_message,
+                                              size_t max_pending);
+  std::shared_ptr<WebSocket> websocket;  // set by accept_websocket
 };
 
 std::string_view reason_phrase(int status);

@@ -21,6 +21,7 @@
 
 #include "http/event_stream.h"
 #include "http/request_head.h"
+#include "http/websocket.h"
 
 namespace kelt::http {
 namespace {
@@ -33,6 +34,8 @@ constexpr size_t kReadPerTurn = 1u << 20;
 constexpr std::chrono::milliseconds kSweepEvery{200};
 constexpr std::string_view kHeartbeat = ": keep-alive\n\n";
 constexpr std::chrono::seconds kLinger{2};
+// Whole messages a socket may have waiting for its handler before its reading pauses.
+constexpr size_t kInboxMessages = 64;
 
 bool same_name(std::string_view a, std::string_view b) {
   CaseInsensitiveLess less;
@@ -49,6 +52,10 @@ std::string serialize(const Response& response, bool keep_alive) {
     // Framing is ours to decide.
     if (same_name(name, "Content-Length") || same_name(name, "Connection") || same_name(name, "Transfer-Encoding")) continue;
     out += name + ": " + value + "\r\n";
+  }
+  if (response.websocket) {
+    out += "Upgrade: websocket\r\nConnection: Upgrade\r\n\r\n";
+    return out;
   }
   if (response.stream) {
     out += "Connection: close\r\n\r\n";
@@ -94,6 +101,7 @@ struct Server::Waker {
     std::uint64_t id;
     std::string bytes;
     std::shared_ptr<EventStream> stream;
+    std::shared_ptr<WebSocket> websocket;
     bool keep_alive;
     // A stream is answered only once the I/O thread takes it on; the observer hears of it then.
     std::string method;
@@ -116,6 +124,14 @@ struct Server::Waker {
     }
     wake();
   }
+  // A socket's handler has taken its message: the next may go.
+  void delivered(int connection_fd, std::uint64_t id) {
+    {
+      std::lock_guard lock(mutex);
+      delivered_messages.emplace_back(connection_fd, id);
+    }
+    wake();
+  }
   void stream_ready(int connection_fd, std::uint64_t id) {
     {
       std::lock_guard lock(mutex);
@@ -130,10 +146,11 @@ struct Server::Waker {
   bool alive = true;
   std::vector<Done> finished_requests;
   std::vector<std::pair<int, std::uint64_t>> ready_streams;
+  std::vector<std::pair<int, std::uint64_t>> delivered_messages;
 };
 
 struct Server::Loop {
-  enum class State { head, body, handling, writing, streaming, draining };
+  enum class State { head, body, handling, writing, streaming, websocket, draining };
   struct Connection {
     int fd = -1;
     std::uint64_t id = 0;
@@ -154,6 +171,14 @@ struct Server::Loop {
     size_t reserved = 0;
     std::shared_ptr<EventStream> stream;
     Clock::time_point last_write;
+    // A WebSocket: its messages waiting for the handler (one at the handler at a time), and a
+    // fragmented message being put together.
+    std::shared_ptr<WebSocket> socket;
+    size_t max_message = 0;
+    std::deque<std::string> inbox;
+    bool delivering = false;
+    bool fragmented = false;
+    std::string fragments;
   };
   struct Job {
     int fd;
@@ -162,6 +187,9 @@ struct Server::Loop {
     std::unique_ptr<Response> response;
     const Route* route;
     bool keep_alive;
+    // Or a message for a WebSocket's handler.
+    std::shared_ptr<WebSocket> socket = nullptr;
+    std::string message = {};
   };
 
   Server& server;
@@ -204,6 +232,16 @@ struct Server::Loop {
       jobs.pop_front();
       lock.unlock();
 
+      if (job.socket) {
+        try {
+          job.socket->deliver(std::move(job.message));
+        } catch (...) {
+          job.socket->close();
+        }
+        waker->delivered(job.fd, job.id);
+        continue;
+      }
+
       Request& request = *job.request;
       Response& response = *job.response;
       try {
@@ -213,15 +251,20 @@ struct Server::Loop {
         response.status = 500;
         if (server.exception_handler_) server.exception_handler_(request, response, std::current_exception());
       }
+      // Only a socket route may switch protocols.
+      if (response.websocket && !job.route->websocket) {
+        response = Response{};
+        response.status = 500;
+      }
       finish(request, response);
       std::string bytes = serialize(response, job.keep_alive);
       if (response.stream) {
-        waker->finished({job.fd, job.id, std::move(bytes), response.stream, job.keep_alive, std::move(request.method),
-                         job.route, response.status});
+        waker->finished({job.fd, job.id, std::move(bytes), response.stream, response.websocket, job.keep_alive,
+                         std::move(request.method), job.route, response.status});
         continue;
       }
       observe(request.method, job.route, response.status);
-      waker->finished({job.fd, job.id, std::move(bytes), nullptr, job.keep_alive, {}, nullptr, response.status});
+      waker->finished({job.fd, job.id, std::move(bytes), nullptr, nullptr, job.keep_alive, {}, nullptr, response.status});
     }
   }
 
@@ -244,6 +287,9 @@ struct Server::Loop {
       case State::handling: watch(c, out); break;
       case State::writing: watch(c, EPOLLOUT); break;
       case State::streaming: watch(c, EPOLLRDHUP | out); break;
+      case State::websocket:
+        watch(c, EPOLLRDHUP | (reading_paused(c) ? 0u : std::uint32_t(EPOLLIN)) | out);
+        break;
       case State::draining: watch(c, EPOLLIN); break;
     }
   }
@@ -385,7 +431,7 @@ struct Server::Loop {
       if (!c.in.empty()) pipelined.push_back(c.fd);
       return true;
     }
-    if (c.state == State::streaming) {
+    if (c.state == State::streaming || c.state == State::websocket) {
       bool closing = false;
       // A stream closed by its writer ends once its last bytes are out.
       std::string more = c.stream->take_pending(closing);
@@ -443,6 +489,7 @@ struct Server::Loop {
           c.deadline = Clock::now() + limits.head_timeout;
         }
         if (c.state == State::head && c.in.size() > limits.max_head_bytes) break;
+        if (c.state == State::websocket && c.in.size() > c.max_message + 14) break;
         continue;
       }
       if (got < 0 && errno == EINTR) continue;
@@ -450,7 +497,87 @@ struct Server::Loop {
       close_connection(c.fd);  // closed by the peer, or failed
       return;
     }
+    if (c.state == State::websocket) return read_messages(c);
     read_request(c);
+  }
+
+  // ---- WebSockets ----
+
+  bool reading_paused(const Connection& c) const {
+    size_t waiting = 0;
+    for (const auto& m : c.inbox) waiting += m.size();
+    return c.inbox.size() >= kInboxMessages || waiting >= c.max_message;
+  }
+
+  // Ends a socket whose peer broke the protocol: a close frame with `code`, then the connection.
+  void fail_socket(Connection& c, std::uint16_t code) {
+    const char reason[2] = {char(code >> 8), char(code & 0xff)};
+    c.stream->write(server_frame(Opcode::close, std::string_view(reason, 2)));
+    c.stream->close();
+    c.in.clear();
+    c.inbox.clear();
+    c.fragments.clear();
+  }
+
+  // Turns whole frames into messages for the handler; answers pings and the closing handshake.
+  void read_messages(Connection& c) {
+    while (c.stream->open() && !reading_paused(c)) {
+      Frame frame;
+      const size_t room = c.max_message - (c.fragmented ? c.fragments.size() : 0);
+      const FrameRead read = read_client_frame(c.in, room, frame);
+      if (read == FrameRead::incomplete) break;
+      if (read == FrameRead::invalid) return fail_socket(c, 1002);
+      if (read == FrameRead::too_big) return fail_socket(c, 1009);
+      switch (frame.opcode) {
+        case Opcode::ping: c.stream->write(server_frame(Opcode::pong, frame.payload)); continue;
+        case Opcode::pong: continue;
+        case Opcode::close:
+          // The peer's code goes back to it, and the connection ends.
+          c.stream->write(server_frame(Opcode::close, std::string_view(frame.payload).substr(0, 2)));
+          c.stream->close();
+          c.in.clear();
+          c.inbox.clear();
+          return;
+        case Opcode::continuation:
+          if (!c.fragmented) return fail_socket(c, 1002);
+          c.fragments += frame.payload;
+          if (frame.fin) {
+            c.fragmented = false;
+            c.inbox.push_back(std::exchange(c.fragments, {}));
+          }
+          continue;
+        case Opcode::text:
+        case Opcode::binary:
+          if (c.fragmented) return fail_socket(c, 1002);
+          if (frame.fin) {
+            c.inbox.push_back(std::move(frame.payload));
+          } else {
+            c.fragmented = true;
+            c.fragments = std::move(frame.payload);
+          }
+          continue;
+      }
+    }
+    if (!c.stream->open()) c.in.clear();
+    deliver_next(c);
+    update_interest(c);
+  }
+
+  void deliver_next(Connection& c) {
+    if (c.delivering || c.inbox.empty() || !c.stream->open()) return;
+    c.delivering = true;
+    Job job{c.fd, c.id, nullptr, nullptr, nullptr, false, c.socket, std::move(c.inbox.front())};
+    c.inbox.pop_front();
+    {
+      std::lock_guard lock(jobs_mutex);
+      jobs.push_back(std::move(job));
+    }
+    jobs_ready.notify_one();
+  }
+
+  void message_delivered(Connection& c) {
+    c.delivering = false;
+    read_messages(c);
   }
 
   // Moves a connection forward with what it has received. False when it was closed.
@@ -512,6 +639,10 @@ struct Server::Loop {
       answer_now(c, 404, has_body);
       return false;
     }
+    if (c.route->websocket && (has_body || !is_websocket_upgrade(request) || !valid_websocket_handshake(request))) {
+      answer_now(c, 400, true);
+      return false;
+    }
     const size_t max_body = c.route->max_body ? c.route->max_body : limits.default_max_body;
     if (c.body_expected > max_body) {
       answer_now(c, 413, true);
@@ -547,10 +678,12 @@ struct Server::Loop {
   void take_finished() {
     std::vector<Waker::Done> done;
     std::vector<std::pair<int, std::uint64_t>> ready;
+    std::vector<std::pair<int, std::uint64_t>> delivered;
     {
       std::lock_guard lock(waker->mutex);
       done.swap(waker->finished_requests);
       ready.swap(waker->ready_streams);
+      delivered.swap(waker->delivered_messages);
     }
     for (auto& d : done) {
       auto found = connections.find(d.fd);
@@ -576,6 +709,11 @@ struct Server::Loop {
         ++streams;
         c.stream = d.stream;
         c.state = State::streaming;
+        if (d.websocket) {
+          c.state = State::websocket;
+          c.socket = d.websocket;
+          c.max_message = d.route->max_body ? d.route->max_body : limits.default_max_body;
+        }
         c.out.append(d.bytes);
         c.last_write = Clock::now();
         auto w = waker;
@@ -588,11 +726,16 @@ struct Server::Loop {
       c.keep_alive = d.keep_alive;
       start_writing(c, std::move(d.bytes));
     }
+    for (auto [fd, id] : delivered) {
+      auto found = connections.find(fd);
+      if (found != connections.end() && found->second->id == id && found->second->state == State::websocket)
+        message_delivered(*found->second);
+    }
     for (auto [fd, id] : ready) {
       auto found = connections.find(fd);
       if (found == connections.end() || found->second->id != id) continue;
       Connection& c = *found->second;
-      if (c.state != State::streaming) continue;
+      if (c.state != State::streaming && c.state != State::websocket) continue;
       bool closing = false;
       c.out.append(c.stream->take_pending(closing));
       if (closing && c.out.size() == c.out_sent) {
@@ -607,6 +750,7 @@ struct Server::Loop {
     pause_accepting(false);
     std::vector<int> expired;
     std::vector<int> slow;
+    std::vector<int> quiet;
     for (auto& [fd, c] : connections) {
       switch (c->state) {
         case State::head:
@@ -620,15 +764,21 @@ struct Server::Loop {
           if (now >= c->deadline) expired.push_back(fd);
           break;
         case State::streaming:
-          if (c->out_sent == c->out.size() && now - c->last_write >= limits.stream_heartbeat) {
-            c->out.append(kHeartbeat);
-            flush(*c);
-          }
+        case State::websocket:
+          if (c->out_sent == c->out.size() && now - c->last_write >= limits.stream_heartbeat) quiet.push_back(fd);
           break;
         case State::handling: break;
       }
     }
     for (int fd : expired) close_connection(fd);
+    static const std::string ping = server_frame(Opcode::ping, {});
+    for (int fd : quiet) {
+      auto found = connections.find(fd);
+      if (found == connections.end()) continue;
+      Connection& c = *found->second;
+      c.out.append(c.state == State::websocket ? std::string_view(ping) : kHeartbeat);
+      flush(c);
+    }
     for (int fd : slow) {
       auto found = connections.find(fd);
       if (found == connections.end()) continue;
@@ -675,12 +825,13 @@ struct Server::Loop {
         auto found = connections.find(fd);
         if (found == connections.end()) continue;
         Connection& c = *found->second;
-        if ((what & (EPOLLERR | EPOLLHUP)) || (c.state == State::streaming && (what & EPOLLRDHUP))) {
+        const bool held_open = c.state == State::streaming || c.state == State::websocket;
+        if ((what & (EPOLLERR | EPOLLHUP)) || (held_open && (what & EPOLLRDHUP))) {
           close_connection(fd);
           continue;
         }
         if ((what & EPOLLOUT) && !flush(c)) continue;
-        if ((what & EPOLLIN) && (c.state == State::head || c.state == State::body)) receive(c);
+        if ((what & EPOLLIN) && (c.state == State::head || c.state == State::body || c.state == State::websocket)) receive(c);
         else if ((what & EPOLLIN) && c.state == State::draining) drain(c);
       }
       while (!pipelined.empty()) {
@@ -732,7 +883,12 @@ Server::~Server() {
 }
 
 Server& Server::add(const char* method, const std::string& pattern, Handler handler, size_t max_body) {
-  routes_.push_back({method, pattern, std::regex(pattern), std::move(handler), max_body});
+  routes_.push_back({method, pattern, std::regex(pattern), std::move(handler), max_body, false});
+  return *this;
+}
+
+Server& Server::Socket(const std::string& pattern, Handler handler, size_t max_message) {
+  routes_.push_back({"GET", pattern, std::regex(pattern), std::move(handler), max_message, true});
   return *this;
 }
 

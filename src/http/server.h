@@ -60,6 +60,10 @@ class Server {
   Server& Put(const std::string& pattern, Handler handler, size_t max_body = 0);
   Server& Patch(const std::string& pattern, Handler handler, size_t max_body = 0);
   Server& Delete(const std::string& pattern, Handler handler, size_t max_body = 0);
+  // A WebSocket endpoint: only a valid handshake reaches `handler` (others get 400), which
+  // either refuses with an ordinary answer or calls Response::accept_websocket. The socket then
+  // counts as a stream; `max_message` 0 takes the default body limit.
+  Server& Socket(const std::string& pattern, Handler handler, size_t max_message = 0);
 
   void set_pre_routing_handler(HeadCheck check);
   // Fills the body of an error answer that has none (the server's own 4xx/5xx included).
@@ -84,7 +88,8 @@ class Server {
     std::string source;  // the pattern as registered
     std::regex pattern;
     Handler handler;
-    size_t max_body;
+    size_t max_body;  // for a socket: the largest message
+    bool websocket;
   };
   struct Loop;
   struct Waker;

@@ -4,6 +4,7 @@
 
 #include "http/event_stream.h"
 #include "http/server.h"
+#include "http/websocket.h"
 
 #include "core/bridge_request.h"
 #include "host/content_security_policy.h"
@@ -24,6 +25,14 @@ bool valid_client_id(const std::string& id) {
   if (id.empty() || id.size() > 64) return false;
   for (char c : id)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return false;
+  return true;
+}
+
+// A call's number on the page's socket.
+bool valid_call_id(std::string_view id) {
+  if (id.empty() || id.size() > 16) return false;
+  for (char c : id)
+    if (c < '0' || c > '9') return false;
   return true;
 }
 
@@ -122,6 +131,32 @@ void ServedServer::routes() {
     res.set_header("Cache-Control", "no-store");
     res.set_content(Bridge::envelope(future.get()), "application/json");
   }, kMaxInvokeBody);
+
+  // The page's calls, over one socket: "<id>\n<call>" in, "<id>\n<answer>" back, in any order.
+  s.Socket("/__kelt/socket", [this](const Request& req, Response& res) {
+    // Browsers let any page open a WebSocket anywhere and send our cookie from sites on this
+    // machine too: the Origin is what tells our page from another.
+    if (!auth_->origin_ok(req.get_header_value("Origin"), req.get_header_value("Host"))) return forbid(res);
+    std::string client = req.get_param_value("client");
+    if (!valid_client_id(client)) client.clear();
+    auto self = std::make_shared<std::weak_ptr<http::WebSocket>>();
+    *self = res.accept_websocket(req, [this, client, self](std::string message) {
+      auto socket = self->lock();
+      if (!socket) return;
+      const auto cut = message.find('\n');
+      if (cut == std::string::npos || !valid_call_id(std::string_view(message).substr(0, cut))) return socket->close();
+      std::string id = message.substr(0, cut + 1);
+      auto call = decode_bridge_request(std::string_view(message).substr(cut + 1));
+      if (!call) {
+        socket->send(id + Bridge::envelope(Result(fail(call.error()))));
+        return;
+      }
+      bridge_.invoke(call->cmd, std::move(call->args), Caller{client},
+                     [weak = std::weak_ptr(socket), id = std::move(id)](Result r) {
+                       if (auto s = weak.lock()) s->send(id + Bridge::envelope(r));
+                     });
+    }, 2 * kMaxInvokeBody);
+  }, kMaxInvokeBody + 32);
 
   s.Get("/__kelt/events", [this](const Request& req, Response& res) {
     const std::string client = req.get_param_value("client");

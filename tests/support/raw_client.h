@@ -66,6 +66,16 @@ class RawClient {
       }
     }
   }
+  // Whatever arrives next, appended to `into`: the bytes read, 0 at close, -1 on error, -2 on timeout.
+  ssize_t receive(std::string& into, std::chrono::milliseconds wait) {
+    if (!buffer_.empty()) {
+      into += buffer_;
+      const auto n = ssize_t(buffer_.size());
+      buffer_.clear();
+      return n;
+    }
+    return read_some(into, wait);
+  }
   // True when the peer closed (a read gives 0 or fails) within `wait`.
   bool closed_within(std::chrono::milliseconds wait) {
     std::string sink;

@@ -47,6 +47,16 @@ test('the printed address signs the browser in and lands on the interface', asyn
   assert.equal(cookies[0].sameSite, 'Strict');
 });
 
+test('calls travel over one socket, not as a request each', async () => {
+  const requests = [];
+  const onRequest = (r) => { if (r.url().includes('/__kelt/')) requests.push(r.url()); };
+  page.on('request', onRequest);
+  const homes = await page.evaluate(() => Promise.all([1, 2, 3].map(() => window.__KELT_HOST__.invoke('get_home_dir'))));
+  page.off('request', onRequest);
+  assert.deepEqual(homes, [process.env.HOME, process.env.HOME, process.env.HOME]);
+  assert.deepEqual(requests, []);
+});
+
 test('zsh output reaches the page as server-sent events, and kill stops the child', async () => {
   const result = await page.evaluate(async () => {
     const host = window.__KELT_HOST__;
@@ -102,10 +112,17 @@ test('the secret works once; another browser and other sites get nothing', async
     ]) {
       try { const r = await fetch(target + '/__kelt/invoke', init); tries.push(r.type + ':' + r.status); } catch (e) { tries.push('refused'); }
     }
+    // A WebSocket is not held back by the browser, and the session cookie goes with it.
+    tries.push(await new Promise((resolve) => {
+      const ws = new WebSocket(target.replace(/^http/, 'ws') + '/__kelt/socket?client=intruso');
+      ws.onopen = () => { ws.send('1\n' + body); resolve('opened'); };
+      ws.onerror = () => resolve('refused');
+    }));
     return tries;
   }, [origin, marker]);
   await otherPage.close();
   assert.equal(outcome[0], 'refused');
+  assert.equal(outcome[2], 'refused');
   await new Promise((r) => setTimeout(r, 300));
   assert.equal(existsSync(marker), false);
 });

@@ -5,9 +5,11 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "support/raw_client.h"
+#include "support/websocket_client.h"
 #include "support/loop_thread.h"
 
 namespace kelt {
@@ -154,6 +156,59 @@ TEST_F(ServedTest, BridgeCallsNeedCookieHostAndOriginElse403AndNothingRuns) {
                                     R"({"cmd":"read_file","args":{}})", "application/json");
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->body, R"({"ok":false,"error":"command read_file not found"})");
+}
+
+TEST_F(ServedTest, CallsOverTheSocketNeedCookieHostAndOriginElse403AndNothingRuns) {
+  sign_in();
+  const std::string other_port = "127.0.0.1:" + std::to_string(port == 1 ? 2 : port - 1);
+  const std::string call = R"({"cmd":"touch","args":{"path":"/tmp/x"}})";
+  const auto headers = [&](const std::string& cookie_value, const std::string& host_value, const std::string& origin_value) {
+    std::string out = "Host: " + host_value + "\r\n";
+    if (!cookie_value.empty()) out += "Cookie: " + cookie_value + "\r\n";
+    if (!origin_value.empty()) out += "Origin: " + origin_value + "\r\n";
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string headers;
+  };
+  const std::vector<Case> refused = {
+      {"no cookie", headers("", host(), origin())},
+      {"wrong cookie", headers(cookie + "x", host(), origin())},
+      {"foreign Host", headers(cookie, "evil.example:" + std::to_string(port), origin())},
+      {"Host with another port", headers(cookie, other_port, origin())},
+      {"no Origin", headers(cookie, host(), "")},
+      {"another site on this machine", headers(cookie, host(), "http://" + other_port)},
+      {"null Origin", headers(cookie, host(), "null")},
+  };
+  for (const auto& c : refused) {
+    http::test::WebSocketClient ws(port);
+    const auto head = ws.open("/__kelt/socket?client=page-1", c.headers);
+    EXPECT_TRUE(head.starts_with("HTTP/1.1 403 ")) << c.what << ": " << head;
+  }
+  EXPECT_EQ(runs, 0);
+
+  http::test::WebSocketClient ws(port);
+  ASSERT_TRUE(ws.open("/__kelt/socket?client=page-1", headers(cookie, host(), origin())).starts_with("HTTP/1.1 101 "));
+  ws.send(http::test::text_frame("41\n" + call) + http::test::text_frame("42\n{\"args\":{}}") +
+          http::test::text_frame("43\n" + std::string(R"({"cmd":"read_file","args":{}})")));
+  std::set<std::string> answers;
+  for (int i = 0; i < 3; ++i) {
+    auto frame = ws.next();
+    ASSERT_TRUE(frame) << i;
+    answers.insert(frame->payload);
+  }
+  EXPECT_EQ(answers, (std::set<std::string>{R"(41
+{"ok":true,"value":{"touched":"/tmp/x"}})", "42\n{\"ok\":false,\"error\":\"malformed bridge message\"}",
+                                            R"(43
+{"ok":false,"error":"command read_file not found"})"}));
+  EXPECT_EQ(runs, 1);
+  // A message that is not a numbered call ends the socket.
+  ws.send(http::test::text_frame("no-number\n" + call));
+  auto goodbye = ws.next();
+  ASSERT_TRUE(goodbye);
+  EXPECT_EQ(http::test::close_code(*goodbye), 1000);
+  EXPECT_EQ(runs, 1);
 }
 
 TEST_F(ServedTest, ResourcesNeedTheSessionAndCarryThePolicy) {
