@@ -29,6 +29,17 @@ function clearKeyring(account: string): void {
   spawnSync('secret-tool', ['clear', 'service', SERVICE, 'account', account]);
 }
 
+/** Picks the interface language in the settings dialog and closes it again. */
+async function switchLanguage(page: Page, language: '🇺🇸 English (US)' | '🇪🇸 Español (LA)') {
+  await page.locator('button[title="Configuración"], button[title="Settings"]').first().click();
+  const box = page.getByRole('dialog');
+  await box.getByRole('tab', { name: /^(Idioma|Language)$/ }).click();
+  await box.getByRole('button', { name: language }).click();
+  await expect(box.getByRole('button', { name: language })).toHaveAttribute('aria-pressed', 'true');
+  await page.keyboard.press('Escape');
+  await expect(box).toHaveCount(0);
+}
+
 /** Every file below a folder, with its text. */
 function filesBelow(folder: string): [string, string][] {
   let names: string[];
@@ -87,6 +98,19 @@ test.describe('cloud providers', () => {
   }
 
   const card = (page: Page, id: string) => page.locator(`article[data-provider="${id}"]`);
+
+  /** The top of the screen, the open Mistral card and the comparison table, wide and narrow. */
+  async function screenshots(page: Page, lang: string) {
+    for (const width of [1280, 768]) {
+      await page.setViewportSize({ width, height: 900 });
+      await page.getByRole('heading', { level: 1 }).scrollIntoViewIfNeeded();
+      await keepScreenshot(page, `cloud-providers-${lang}-${width}`);
+      await card(page, 'mistral').scrollIntoViewIfNeeded();
+      await keepScreenshot(page, `cloud-providers-${lang}-${width}-card`);
+      await page.getByRole('table').scrollIntoViewIfNeeded();
+      await keepScreenshot(page, `cloud-providers-${lang}-${width}-table`);
+    }
+  }
 
   async function testKey(page: Page, id: string, key: string, result: '✅ OK' | '❌ Fallo') {
     const c = card(page, id);
@@ -193,5 +217,49 @@ test.describe('cloud providers', () => {
     // Saving the empty field again finds nothing to remove, and that is no error.
     await tab.locator('[data-provider="anthropic"]').getByRole('button', { name: 'Guardar' }).click();
     await expect(tab.locator('[data-provider="anthropic"]').getByRole('status')).toHaveText('✓ Eliminada');
+  });
+
+  test('in English: the screen, the multiplex alert and the routing-key tab follow the language switch', async ({ page }) => {
+    await openPremium(page);
+    await switchLanguage(page, '🇺🇸 English (US)');
+    await expect(page.getByRole('heading', { level: 1 })).toContainText('Premium Integration — Frontier Models 2026');
+    await expect(page.getByTestId('cloud-setup').getByRole('columnheader')).toHaveText(['Provider', 'Best Model', 'Context', 'Strength', 'Privacy']);
+    await expect(page.getByRole('row', { name: /DeepSeek/ })).toHaveText(/Price\/quality \+ CoT🇨🇳 Low$/);
+    const mistral = card(page, 'mistral');
+    await expect(mistral.getByRole('button', { name: /Mistral AI/ })).toContainText(/\d+ models/);
+    await mistral.getByRole('button', { name: /Mistral AI/ }).click();
+    await expect(mistral.getByText('Model to use:')).toBeVisible();
+    await expect(mistral.getByRole('button', { name: 'Set as Main' })).toBeVisible();
+    await expect(mistral.getByRole('button', { name: 'Test' })).toBeVisible();
+    const alerts: string[] = [];
+    page.once('dialog', (dialog) => {
+      alerts.push(dialog.message());
+      void dialog.dismiss();
+    });
+    await mistral.getByRole('button', { name: '+ Multiplex' }).click();
+    await expect.poll(() => alerts).toEqual(['Please enter an API Key for this provider before multiplexing it.']);
+    await expect(mistral.getByRole('button', { name: '+ Multiplex' })).toHaveAttribute('title', 'Add to the multi-model orchestrator');
+    await screenshots(page, 'en');
+
+    await page.locator('button[title="Settings"]').click();
+    await page.getByRole('dialog').getByRole('tab', { name: /^(Proveedores Cloud|Cloud Providers)$/ }).click();
+    const tab = page.getByTestId('routing-keys-tab');
+    await expect(tab.getByRole('heading', { name: 'Optional Cloud Providers' })).toBeVisible();
+    await expect(tab.locator('[data-provider="groq"]')).toContainText('Free Tier Available');
+    const anthropic = tab.locator('[data-provider="anthropic"]');
+    await tab.getByLabel('Anthropic (Claude)').fill(ROUTING_KEY);
+    await anthropic.getByRole('button', { name: 'Save' }).click();
+    await expect(anthropic.getByRole('status')).toHaveText('✓ Saved');
+    expect(keyring('kelt_anthropic_key')).toBe(ROUTING_KEY);
+    await keepScreenshot(page, 'cloud-providers-routing-tab-en');
+    await tab.getByLabel('Anthropic (Claude)').fill('');
+    await anthropic.getByRole('button', { name: 'Save' }).click();
+    await expect(anthropic.getByRole('status')).toHaveText('✓ Removed');
+    expect(keyring('kelt_anthropic_key')).toBe('');
+    await page.keyboard.press('Escape');
+
+    await switchLanguage(page, '🇪🇸 Español (LA)');
+    await expect(page.getByRole('heading', { level: 1 })).toContainText('Integración Premium — Modelos de Vanguardia 2026');
+    await screenshots(page, 'es');
   });
 });

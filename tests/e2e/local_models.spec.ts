@@ -15,6 +15,17 @@ const GIB = 1024 ** 3;
 const FAKE_OLLAMA_DIR = path.join(REPO_DIR, 'tests/fixtures/fake-ollama');
 const CATALOGUE_PATH = '/kelt-model-catalogue.json';
 
+/** Picks the interface language in the settings dialog and closes it again. */
+async function switchLanguage(page: Page, language: '🇺🇸 English (US)' | '🇪🇸 Español (LA)') {
+  await page.locator('button[title="Configuración"], button[title="Settings"]').first().click();
+  const box = page.getByRole('dialog');
+  await box.getByRole('tab', { name: /^(Idioma|Language)$/ }).click();
+  await box.getByRole('button', { name: language }).click();
+  await expect(box.getByRole('button', { name: language })).toHaveAttribute('aria-pressed', 'true');
+  await page.keyboard.press('Escape');
+  await expect(box).toHaveCount(0);
+}
+
 /** A served host whose machine profile reports `memoryGiB` and whose PATH starts with the fake ollama. */
 async function hostWith(companion: Companion, server: ModelServer, memoryGiB: number, log: string): Promise<Workspace> {
   const saved = { ...process.env };
@@ -74,6 +85,17 @@ test.describe('local model manager', () => {
   const card = (page: Page, tag: string) => page.locator(`[data-testid="catalogue-card"][data-tag="${tag}"]`);
   const installed = (page: Page, name: string) => page.locator(`[data-testid="installed-model"][data-name="${name}"]`);
   const ollamaGroup = (page: Page) => page.getByTestId('group-ollama');
+
+  /** The top of the screen and the catalogue, wide and narrow. */
+  async function screenshots(page: Page, lang: string, heading: string) {
+    for (const width of [1280, 768]) {
+      await page.setViewportSize({ width, height: 900 });
+      await page.getByRole('heading', { name: heading }).scrollIntoViewIfNeeded();
+      await keepScreenshot(page, `local-models-${lang}-${width}`);
+      await card(page, 'qwen3:8b').scrollIntoViewIfNeeded();
+      await keepScreenshot(page, `local-models-${lang}-${width}-catalogue`);
+    }
+  }
 
   test('lists the installed models with their sizes, and marks the catalogue for an 8 GiB machine', async ({ page }) => {
     await openManager(page);
@@ -214,6 +236,54 @@ test.describe('local model manager', () => {
     await expect(group).toContainText('PESO1 MB');
     await expect(page.getByTestId('group-gguf')).toHaveCount(0);
     await expect(page.getByTestId('engine-lmstudio')).toContainText('DETECTADO');
+  });
+
+  test('in English: the screen, a failed pull and the delete question follow the language switch', async ({ page }) => {
+    const file = path.join(ws.home, 'models', 'tiny-q4_k_m.gguf');
+    mkdirSync(path.dirname(file), { recursive: true });
+    writeFileSync(file, Buffer.alloc(2_500_000));
+    await openManager(page);
+    await switchLanguage(page, '🇺🇸 English (US)');
+
+    const screen = page.getByTestId('local-models');
+    await expect(page.getByRole('heading', { name: '🧠 AI Providers' })).toBeVisible();
+    await expect(page.getByRole('button', { name: '📡 Scan Engines' })).toBeVisible();
+    await expect(page.getByTestId('installed-count')).toHaveText('3 found');
+    await expect(page.getByTestId('engine-ollama')).toContainText('✓ 2 models loaded');
+    await expect(installed(page, 'qwen2.5-coder:7b')).toContainText('SIZE1000 MB');
+    await expect(installed(page, 'qwen2.5-coder:7b').getByRole('button', { name: '✓ Main' })).toBeVisible();
+    await expect(page.getByTestId('group-gguf').getByRole('heading')).toHaveText('📦 GGUF files on disk (1)');
+    await expect(page.getByTestId('system-diagnosis')).toContainText('Recommended: Mini and Medium models (up to 9GB)');
+    await expect(card(page, 'deepseek-r1:8b')).toContainText('✨ Recommended');
+    await expect(card(page, 'qwen2.5-coder:3b').getByTestId('entry-state')).toContainText('Installed: qwen2.5-coder:7b');
+    await expect(screen).toContainText('⚡ Mini — Up to 3GB (light and fast)');
+    // The catalogue's own descriptions are data and stay as the catalogue gives them.
+    await expect(card(page, 'phi4')).toContainText('Flagship de Microsoft.');
+
+    server.script('ollama.pull', { steps: 6, failAfterStep: 2, failWith: 'max retries exceeded: unexpected EOF' });
+    await card(page, 'llava:7b').getByRole('button', { name: '⬇ Download' }).click();
+    await expect(card(page, 'llava:7b').getByTestId('entry-state')).toContainText('Download failed');
+
+    const questions: string[] = [];
+    page.on('dialog', (d) => {
+      questions.push(d.message());
+      void d.dismiss();
+    });
+    await installed(page, 'qwen2.5-coder:7b').getByTitle('Delete qwen2.5-coder:7b from this computer (1000 MB)').click();
+    await expect.poll(() => questions).toEqual([
+      'Delete "qwen2.5-coder:7b" (1000 MB) from this computer?\n\n⚠️ This frees the disk space for good.\nThe model will have to be downloaded again if you need it.',
+    ]);
+    await installed(page, 'tiny-q4_k_m.gguf').getByRole('button', { name: '🗑️ Delete from disk' }).click();
+    await expect.poll(() => questions.length).toBe(2);
+    expect(questions[1]).toBe(`Delete "tiny-q4_k_m.gguf" (3 MB) from this computer?\n\nPath: ${file}\n\n⚠️ This GGUF file will be deleted from disk for good.`);
+    // Both questions were answered no: nothing was deleted.
+    await expect(installed(page, 'qwen2.5-coder:7b')).toBeVisible();
+    expect(server.requests('ollama.delete')).toEqual([]);
+    expect(existsSync(file)).toBe(true);
+
+    await screenshots(page, 'en', '🧠 AI Providers');
+    await switchLanguage(page, '🇪🇸 Español (LA)');
+    await screenshots(page, 'es', '🧠 Proveedores de IA');
   });
 
   test('a remote catalogue that is empty, not an array or unreachable leaves the built-in one', async ({ page }) => {

@@ -56,7 +56,7 @@ export function ProviderCard({ entry, controller, open, canMultiplex, refresh }:
                     type="button"
                     role="radio"
                     aria-checked={isSelected}
-                    className={`kc-model${isSelected ? ' kc-selected' : ''}`}
+                    className={`kc-model-card${isSelected ? ' kc-selected' : ''}`}
                     style={isSelected ? { borderColor: entry.color } : undefined}
                     data-model={model.id}
                     onClick={() => controller.selectModel(entry, model.id)}
