@@ -1,4 +1,6 @@
 import { describe, expect, it } from 'vitest';
+import { cloudProviders } from './cloud/catalogue';
+import { MODELS_EN, PROVIDERS_EN } from './cloud/catalogue_en';
 import { CLOUD_TEXTS } from './cloud/texts';
 import { LOCAL_TEXTS } from './local/texts';
 
@@ -78,5 +80,27 @@ describe('cloud provider texts with values', () => {
   ] as const)('%s: %i models, %s key of %s', (lang, n, prefix, name, count, placeholder) => {
     expect(CLOUD_TEXTS[lang].modelCount(n)).toBe(count);
     expect(CLOUD_TEXTS[lang].keyPlaceholder(prefix, name)).toBe(placeholder);
+  });
+});
+
+describe('the cloud catalogue in English', () => {
+  const catalogue = cloudProviders();
+  const en = CLOUD_TEXTS['en-US'];
+
+  it('has a badge and description for every provider and a description for every built-in model, and nothing else', () => {
+    expect(Object.keys(PROVIDERS_EN).sort()).toEqual(catalogue.map((e) => e.id).sort());
+    expect(Object.keys(MODELS_EN).sort()).toEqual(catalogue.flatMap((e) => e.models.map((m) => `${e.id}/${m.id}`)).sort());
+  });
+
+  it("gives the English texts in English and the catalogue's own in Spanish", () => {
+    const mistral = catalogue.find((e) => e.id === 'mistral')!;
+    const codestral = mistral.models.find((m) => m.id === 'codestral-latest')!;
+    expect(en.providerBadge(mistral.id, mistral.badge)).toBe('🇪🇺 EU Privacy');
+    expect(en.modelDesc(mistral.id, codestral.id, codestral.desc)).toBe('Specialised in code, with high-quality completion.');
+    expect(CLOUD_TEXTS['es-LA'].providerBadge(mistral.id, mistral.badge)).toBe('🇪🇺 Privacidad EU');
+    expect(CLOUD_TEXTS['es-LA'].modelDesc(mistral.id, codestral.id, codestral.desc)).toBe(codestral.desc);
+    // An unknown id keeps the text it was given.
+    expect(en.modelDesc('mistral', 'ministral-3b', 'x')).toBe('x');
+    expect(en.detectedModel('Groq (LPU Cloud)')).toBe('Model detected from your Groq (LPU Cloud) account.');
   });
 });

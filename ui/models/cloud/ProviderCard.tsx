@@ -22,6 +22,7 @@ export function ProviderCard({ entry, controller, open, canMultiplex, refresh }:
   const selected = state.selected;
   const multiplexed = controller.isMultiplexed(entry);
   const bodyId = `cloud-card-${entry.id}`;
+  const builtIn = (id: string) => entry.models.some((known) => known.id === id);
 
   return (
     <article className={`kc-card${open ? ' kc-open' : ''}`} style={{ borderColor: open || active ? entry.color : undefined, background: entry.gradient }} data-provider={entry.id}>
@@ -30,10 +31,10 @@ export function ProviderCard({ entry, controller, open, canMultiplex, refresh }:
         <span className="kc-head-text">
           <span className="kc-title-line">
             <strong style={{ color: entry.color }}>{entry.name}</strong>
-            <span className="kc-badge">{entry.badge}</span>
+            <span className="kc-badge">{tx.providerBadge(entry.id, entry.badge)}</span>
             {active && <span className="kc-active">{tx.active}</span>}
           </span>
-          <span className="kc-desc">{entry.desc}</span>
+          <span className="kc-desc">{tx.providerDesc(entry.id, entry.desc)}</span>
         </span>
         <span className="kc-count">{state.detecting ? tx.detecting : tx.modelCount(models.length)}</span>
         <span className="kc-chevron" aria-hidden>▼</span>
@@ -65,7 +66,7 @@ export function ProviderCard({ entry, controller, open, canMultiplex, refresh }:
                       <strong>{model.name}</strong>
                       <span className="kc-tier" style={{ color: tierColor(model.tier), borderColor: tierColor(model.tier) }}>{model.tier}</span>
                     </span>
-                    <span className="kc-model-desc">{model.desc}</span>
+                    <span className="kc-model-desc">{builtIn(model.id) ? tx.modelDesc(entry.id, model.id, model.desc) : tx.detectedModel(entry.name)}</span>
                     <span className="kc-ctx">ctx: {model.ctx}</span>
                   </button>
                 );

@@ -5,6 +5,7 @@ import { dropNonChatIds, familyRule } from '../../assistant/providers/model_filt
 import type { ProviderRecord } from '../../assistant/providers/types';
 import { openAiUrl } from '../../assistant/providers/urls';
 import { defaultApiBase, entryBaseUrl, type ModelEntry, type ProviderEntry } from './catalogue';
+import { CLOUD_TEXTS } from './texts';
 
 /** Names an active "openai" record carries for the OpenAI-compatible entries it stands for. */
 const OPENAI_RECORD_NAMES: Readonly<Record<string, string>> = {
@@ -72,7 +73,7 @@ export function modelEntryFor(entry: ProviderEntry, id: string): ModelEntry {
     name: detectedName(id),
     tier: detectedTier(id),
     ctx: detectedContext(entry.id, id),
-    desc: `Modelo dinámico detectado desde tu cuenta de ${entry.name}.`,
+    desc: CLOUD_TEXTS['es-LA'].detectedModel(entry.name),
   };
 }
 

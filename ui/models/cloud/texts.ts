@@ -3,6 +3,7 @@
 import { useI18n } from '../../shell/i18n/I18nProvider';
 import type { RoutingProvider } from '../../assistant/routing/routing_keys';
 import type { Language } from '../../shell/i18n/translations';
+import { MODELS_EN, PROVIDERS_EN } from './catalogue_en';
 
 const esLA = {
   heading: 'Integración Premium — Modelos de Vanguardia 2026',
@@ -23,6 +24,11 @@ const esLA = {
     ['Cohere', 'Command R+', '128K', 'RAG Empresarial', '🇨🇦 Alta'],
   ],
 
+  // The catalogue's own texts are Spanish; these give them in the screen's language.
+  providerBadge: (_id: string, badge: string) => badge,
+  providerDesc: (_id: string, desc: string) => desc,
+  modelDesc: (_entryId: string, _modelId: string, desc: string) => desc,
+  detectedModel: (provider: string) => `Modelo dinámico detectado desde tu cuenta de ${provider}.`,
   active: '✓ ACTIVO',
   detecting: '⏳ Detectando...',
   modelCount: (n: number) => `${n} modelos`,
@@ -86,6 +92,10 @@ const enUS: CloudTexts = {
     ['Cohere', 'Command R+', '128K', 'Enterprise RAG', '🇨🇦 High'],
   ],
 
+  providerBadge: (id: string, badge: string) => PROVIDERS_EN[id]?.[0] ?? badge,
+  providerDesc: (id: string, desc: string) => PROVIDERS_EN[id]?.[1] ?? desc,
+  modelDesc: (entryId: string, modelId: string, desc: string) => MODELS_EN[`${entryId}/${modelId}`] ?? desc,
+  detectedModel: (provider: string) => `Model detected from your ${provider} account.`,
   active: '✓ ACTIVE',
   detecting: '⏳ Detecting...',
   modelCount: (n: number) => `${n} model${n === 1 ? '' : 's'}`,
