@@ -153,4 +153,8 @@ try {
 } finally {
   await login.stop();
 }
-printMemory('workspace (opened through WebKitWebDriver)', await workspaceMemory());
+try {
+  printMemory('workspace (opened through WebKitWebDriver)', await workspaceMemory());
+} catch (e) {
+  console.log(`\nworkspace: not measured (${e.message.split('\n')[0]})`);
+}
