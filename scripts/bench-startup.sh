@@ -20,4 +20,6 @@ mkdir -p "$WORK"
 source scripts/lib/private_display.sh
 start_private_display 191 240 "$WORK/xvfb.log"
 echo "load average $(cut -d' ' -f1-3 /proc/loadavg)"
-dbus-run-session -- node tests/window/bench_startup.mjs "$BIN" "$WORK" 2> >(grep -v '^dbus-daemon\|SpiRegistry' >&2)
+# The session bus's own services (the keyring) print their settings on the same output: left out.
+dbus-run-session -- node tests/window/bench_startup.mjs "$BIN" "$WORK" 2> >(grep -v '^dbus-daemon\|SpiRegistry' >&2) |
+  grep -v '^GNOME_KEYRING\|^SSH_AUTH_SOCK'
