@@ -257,8 +257,9 @@ test.describe('local model manager', () => {
     await expect(card(page, 'deepseek-r1:8b')).toContainText('✨ Recommended');
     await expect(card(page, 'qwen2.5-coder:3b').getByTestId('entry-state')).toContainText('Installed: qwen2.5-coder:7b');
     await expect(screen).toContainText('⚡ Mini — Up to 3GB (light and fast)');
-    // The catalogue's own descriptions are data and stay as the catalogue gives them.
-    await expect(card(page, 'phi4')).toContainText('Flagship de Microsoft.');
+    await expect(card(page, 'phi4')).toContainText("Microsoft's flagship. Advanced scientific and logical reasoning.");
+    await expect(card(page, 'deepseek-r1:8b')).toContainText('CUTOFFJan 2025');
+    await expect(card(page, 'deepseek-r1:8b')).toContainText('🧠 Reasoning');
 
     server.script('ollama.pull', { steps: 6, failAfterStep: 2, failWith: 'max retries exceeded: unexpected EOF' });
     await card(page, 'llava:7b').getByRole('button', { name: '⬇ Download' }).click();

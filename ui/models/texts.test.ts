@@ -2,6 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { cloudProviders } from './cloud/catalogue';
 import { MODELS_EN, PROVIDERS_EN } from './cloud/catalogue_en';
 import { CLOUD_TEXTS } from './cloud/texts';
+import { BUILT_IN_CATALOGUE } from './local/catalogue';
+import { BADGES_EN, DESCS_EN } from './local/catalogue_en';
 import { LOCAL_TEXTS } from './local/texts';
 
 /** Every key path of a text table with the kind of its value (a text, a function of n arguments, a list of n). */
@@ -102,5 +104,33 @@ describe('the cloud catalogue in English', () => {
     // An unknown id keeps the text it was given.
     expect(en.modelDesc('mistral', 'ministral-3b', 'x')).toBe('x');
     expect(en.detectedModel('Groq (LPU Cloud)')).toBe('Model detected from your Groq (LPU Cloud) account.');
+  });
+});
+
+describe('the local catalogue in English', () => {
+  const en = LOCAL_TEXTS['en-US'];
+
+  it('has every built-in description and every Spanish badge, and no text the catalogue lacks', () => {
+    expect(Object.keys(DESCS_EN).sort()).toEqual(BUILT_IN_CATALOGUE.map((e) => e.desc).sort());
+    const badges = new Set(BUILT_IN_CATALOGUE.flatMap((e) => e.badges));
+    expect(Object.keys(BADGES_EN).filter((b) => !badges.has(b))).toEqual([]);
+  });
+
+  it.each([
+    ['Ene 2025', 'Jan 2025'],
+    ['Abr 2026', 'Apr 2026'],
+    ['Dic 2023', 'Dec 2023'],
+    ['Sep 2024', 'Sep 2024'],
+    ['2024', '2024'],
+    ['', ''],
+  ])('the cutoff "%s" reads "%s"', (cutoff, english) => {
+    expect(en.entryCutoff(cutoff)).toBe(english);
+    expect(LOCAL_TEXTS['es-LA'].entryCutoff(cutoff)).toBe(cutoff);
+  });
+
+  it("a remote entry's own texts are shown as sent", () => {
+    expect(en.entryDesc('Remoto.')).toBe('Remoto.');
+    expect(en.entryBadge('🌐 Remoto')).toBe('🌐 Remoto');
+    expect(en.entryBadge('🧠 Razonamiento')).toBe('🧠 Reasoning');
   });
 });

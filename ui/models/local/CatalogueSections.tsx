@@ -63,16 +63,16 @@ function CatalogueCard({ entry: e, manager, state, provider }: { entry: Catalogu
         <span className="lm-dim lm-small">{e.dev}</span>
         {mark && <span className={`lm-mark lm-right${mark === SLOW_MARK ? ' lm-warn' : ''}`}>{tx.marks[mark] ?? mark}</span>}
       </div>
-      <p className="lm-small">{e.desc}</p>
+      <p className="lm-small">{tx.entryDesc(e.desc)}</p>
       <div className="lm-badges">
         {e.badges.map((b) => (
-          <span key={b} className="lm-chip">{b}</span>
+          <span key={b} className="lm-chip">{tx.entryBadge(b)}</span>
         ))}
       </div>
       <div className="lm-figures">
         <div className="lm-figure"><span className="lm-dim lm-small">{tx.weight}</span><strong>{e.size}</strong></div>
         <div className="lm-figure"><span className="lm-dim lm-small">{tx.ram}</span><strong>{e.req}</strong></div>
-        <div className="lm-figure"><span className="lm-dim lm-small">{tx.cutoff}</span><strong>{e.cutoff}</strong></div>
+        <div className="lm-figure"><span className="lm-dim lm-small">{tx.cutoff}</span><strong>{tx.entryCutoff(e.cutoff)}</strong></div>
       </div>
       <div className="lm-entry-state" data-testid="entry-state">
         {s.kind === 'pulling' && (

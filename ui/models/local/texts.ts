@@ -2,6 +2,7 @@
 // manager's confirmations, alerts and install log. Model names and the catalogue's entries are data.
 import { useI18n } from '../../shell/i18n/I18nProvider';
 import type { Language } from '../../shell/i18n/translations';
+import { BADGES_EN, cutoffEn, DESCS_EN } from './catalogue_en';
 
 const sized = (name: string, size: string) => `"${name}"${size ? ` (${size})` : ''}`;
 
@@ -76,6 +77,10 @@ const esLA = {
   marks: { '⚠️ Puede ir lento': '⚠️ Puede ir lento', '✨ Recomendado': '✨ Recomendado' } as Record<string, string>,
   installedAs: 'Instalado: ',
   download: '⬇ Descargar',
+  // The catalogue's own texts are Spanish; these give them in the screen's language.
+  entryDesc: (desc: string) => desc,
+  entryBadge: (badge: string) => badge,
+  entryCutoff: (cutoff: string) => cutoff,
   /** A pull's progress line: the manager's own states in this language, Ollama's as it sends them. */
   pullStatus: (status: string) => status,
 
@@ -188,10 +193,13 @@ const enUS: LocalTexts = {
     special: '🧩 Special — Embeddings & Multimodal',
   },
   ram: 'RAM',
-  cutoff: 'DATA',
+  cutoff: 'CUTOFF',
   marks: { '⚠️ Puede ir lento': '⚠️ May run slowly', '✨ Recomendado': '✨ Recommended' },
   installedAs: 'Installed: ',
   download: '⬇ Download',
+  entryDesc: (desc: string) => DESCS_EN[desc] ?? desc,
+  entryBadge: (badge: string) => BADGES_EN[badge] ?? badge,
+  entryCutoff: cutoffEn,
   pullStatus: (status: string) => PULL_STATUS_EN[status] ?? status,
 
   installingOllama: 'Installing Ollama...',
