@@ -2,7 +2,8 @@
 // chats over keep-alive connections for a fixed time. Prints throughput, latency
 // percentiles per kind of request, and errors; then how long forgot-password takes for a
 // known and an unknown address; and, given a second service started with --sync=normal, the
-// chat write rate of both durability settings.
+// chat write rate of both durability settings. With --more-ports the clients spread
+// round-robin over several instances sharing one database.
 #include <httplib.h>
 
 #include <algorithm>
@@ -36,6 +37,8 @@ struct Settings {
   std::filesystem::path normal_data_dir;
   int write_clients = 16;
   int write_seconds = 5;
+  std::vector<int> more_ports;  // further instances on the same database: clients go round-robin
+  bool mixed_only = false;
 };
 
 // Shares of each kind of request, in percent: reads below `reads`, lists below `lists`,
@@ -158,8 +161,10 @@ std::pair<std::vector<Tally>, double> run_load(const Settings& settings, int por
   std::vector<std::thread> threads;
   const auto start = Clock::now();
   const auto deadline = start + std::chrono::seconds(seconds);
+  std::vector<int> ports{port};
+  if (port == settings.port) ports.insert(ports.end(), settings.more_ports.begin(), settings.more_ports.end());
   for (int c = 0; c < clients; ++c) {
-    threads.emplace_back(run_client, std::cref(settings), port, mix, std::cref(token), std::cref(ids), deadline,
+    threads.emplace_back(run_client, std::cref(settings), ports[static_cast<size_t>(c) % ports.size()], mix, std::cref(token), std::cref(ids), deadline,
                          static_cast<unsigned>(c + 1), std::ref(tallies[static_cast<size_t>(c)]));
   }
   for (auto& thread : threads) thread.join();
@@ -191,7 +196,13 @@ long report_mixed(const Settings& settings, const std::vector<Tally>& tallies, d
     std::printf("%-22s %10ld %10.0f %9.2f %9.2f %9.2f %8ld\n", kKindNames[k], count, count / elapsed, p50, p99, max,
                 kind_errors);
   }
-  std::printf("%-22s %10ld %10.0f %39ld\n", "all", total, total / elapsed, errors);
+  std::vector<std::uint32_t> every;
+  for (int k = 0; k < kKinds; ++k) {
+    const auto kind = gather(tallies, static_cast<Kind>(k)).first;
+    every.insert(every.end(), kind.begin(), kind.end());
+  }
+  std::printf("%-22s %10ld %10.0f %9.2f %9.2f %9.2f %8ld\n", "all", total, total / elapsed, percentile_ms(every, 0.50),
+              percentile_ms(every, 0.99), percentile_ms(every, 1.0), errors);
   return errors;
 }
 
@@ -266,11 +277,19 @@ Settings parse(int argc, char** argv) {
     else if (flag == "--normal-data-dir") settings.normal_data_dir = value;
     else if (flag == "--write-clients") settings.write_clients = std::clamp(std::stoi(value), 1, 1000);
     else if (flag == "--write-seconds") settings.write_seconds = std::clamp(std::stoi(value), 1, 120);
+    else if (flag == "--more-ports") {
+      for (size_t start = 0; start < value.size();) {
+        const auto comma = std::min(value.find(',', start), value.size());
+        settings.more_ports.push_back(std::stoi(value.substr(start, comma - start)));
+        start = comma + 1;
+      }
+    } else if (flag == "--mixed-only") settings.mixed_only = value == "1";
     else die("unknown option " + flag);
   }
   if (settings.data_dir.empty() || (settings.normal_port != 0) != !settings.normal_data_dir.empty()) {
     die("usage: companion-load --port N --data-dir DIR [--clients N] [--seconds N] [--chats N]\n"
-        "       [--normal-port N --normal-data-dir DIR [--write-clients N] [--write-seconds N]]");
+        "       [--normal-port N --normal-data-dir DIR [--write-clients N] [--write-seconds N]]\n"
+        "       [--more-ports N,N...] [--mixed-only 1]");
   }
   return settings;
 }
@@ -283,6 +302,7 @@ int main(int argc, char** argv) {
   const auto [tallies, elapsed] = run_load(settings, settings.port, kMixed, settings.clients, settings.seconds, token, ids);
   long errors = report_mixed(settings, tallies, elapsed);
   std::fflush(stdout);
+  if (settings.mixed_only) return errors == 0 ? 0 : 3;
   report_forgot_password_timing(settings);
   std::fflush(stdout);
   if (settings.normal_port != 0) errors += report_write_rates(settings, token, ids);

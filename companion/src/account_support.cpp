@@ -16,27 +16,25 @@ Reply too_many_attempts(long long seconds) {
 
 Step<Guess> Guess::begin(Services& services, std::string_view email_key, const http::Request& request) {
   Guess guess(services, "account:" + std::string(email_key), client_of(request.remote_addr));
-  if (const auto wait = services.client_throttle.take(guess.client_); wait > 0) {
-    return std::unexpected(too_many_attempts(wait));
-  }
+  auto waited = as_step(services.client_throttle.take(guess.client_));
+  if (!waited) return std::unexpected(std::move(waited.error()));
+  if (*waited > 0) return std::unexpected(too_many_attempts(*waited));
   // One transaction of its own: the attempt stays counted whatever the check then finds.
   auto wait = as_step([&]() -> kelt::Expected<long long> {
     KELT_TRY(tx, WriteTransaction::begin(services.db));
     KELT_TRY(seconds, reserve_attempt(tx->connection(), guess.account_, kAccountGuesses));
+    // Not checked, so not charged to the client.
+    if (seconds > 0) KELT_CHECK(services.client_throttle.give_back(tx->connection(), guess.client_));
     KELT_CHECK(tx->commit());
     return seconds;
   }());
   if (!wait) return std::unexpected(std::move(wait.error()));
-  if (*wait > 0) {
-    // Not checked, so not charged to the client.
-    services.client_throttle.give_back(guess.client_);
-    return std::unexpected(too_many_attempts(*wait));
-  }
+  if (*wait > 0) return std::unexpected(too_many_attempts(*wait));
   return guess;
 }
 
 kelt::Expected<void> Guess::succeeded(Connection& connection) {
-  services_->client_throttle.give_back(client_);
+  KELT_CHECK(services_->client_throttle.give_back(connection, client_));
   return forget_attempts(connection, account_);
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstring>
 
 #include "log.h"
@@ -21,6 +20,15 @@ kelt::Expected<void> prune_ended_windows(Connection& connection, long long now) 
   long long last = last_prune.load();
   if (now - last < kPruneEveryMs || !last_prune.compare_exchange_strong(last, now)) return {};
   KELT_CHECK(connection.run("DELETE FROM attempts WHERE window_ends <= ?", {now}));
+  return {};
+}
+
+// A full bucket holds nothing worth remembering.
+kelt::Expected<void> prune_full_buckets(Connection& connection, long long now) {
+  static std::atomic<long long> last_prune{0};
+  long long last = last_prune.load();
+  if (now - last < kPruneEveryMs || !last_prune.compare_exchange_strong(last, now)) return {};
+  KELT_CHECK(connection.run("DELETE FROM throttles WHERE full_at <= ?", {now}));
   return {};
 }
 
@@ -52,40 +60,38 @@ kelt::Expected<void> forget_attempts(Connection& connection, const std::string& 
   return {};
 }
 
-double ClientThrottle::tokens_at(const Bucket& bucket, Clock::time_point now) const {
-  const double earned = std::chrono::duration<double>(now - bucket.updated) / refill_every_;
-  return std::min<double>(burst_, bucket.tokens + earned);
-}
-
-void ClientThrottle::refill(Bucket& bucket, Clock::time_point now) const {
-  bucket.tokens = tokens_at(bucket, now);
-  bucket.updated = now;
-}
-
-long long ClientThrottle::take(const std::string& client) {
-  std::lock_guard lock(mutex_);
-  const auto now = Clock::now();
-  if (buckets_.size() > 100000) {
-    // A full bucket holds nothing worth remembering.
-    std::erase_if(buckets_, [&](const auto& item) { return tokens_at(item.second, now) >= burst_; });
+kelt::Expected<long long> ClientThrottle::take(const std::string& client) {
+  const long long now = now_ms();
+  const long long step = refill_every_.count();
+  // Each attempt moves the time the bucket is full again one step on; an attempt is granted
+  // while that time stays within the burst from now.
+  const long long room = static_cast<long long>(burst_ - 1) * step;
+  const std::string key = kind_ + ":" + client;
+  KELT_TRY(tx, WriteTransaction::begin(db_));
+  KELT_CHECK(prune_full_buckets(tx->connection(), now));
+  KELT_TRY(granted, tx->connection().query("INSERT INTO throttles (key, full_at) VALUES (?1, ?2 + ?3) "
+                              "ON CONFLICT (key) DO UPDATE SET "
+                              "full_at = CASE WHEN full_at < ?2 THEN ?2 ELSE full_at END + ?3 "
+                              "WHERE full_at - ?2 <= ?4 RETURNING full_at",
+                              {key, now, step, room}));
+  long long wait = 0;
+  if (!granted.empty()) {
+    if (granted.front().integer("full_at") - now > room) log_line("attempts slowed down for client " + client);
+  } else {
+    KELT_TRY(rows, tx->connection().query("SELECT full_at FROM throttles WHERE key = ?", {key}));
+    const long long full_at = rows.empty() ? now : rows.front().integer("full_at");
+    wait = std::max<long long>(1, (full_at - now - room + 999) / 1000);
   }
-  auto& bucket = buckets_.try_emplace(client, Bucket{static_cast<double>(burst_), now}).first->second;
-  refill(bucket, now);
-  if (bucket.tokens >= 1) {
-    bucket.tokens -= 1;
-    if (bucket.tokens < 1) log_line("attempts slowed down for client " + client);
-    return 0;
-  }
-  const double seconds = (1 - bucket.tokens) * std::chrono::duration<double>(refill_every_).count();
-  return std::max<long long>(1, static_cast<long long>(std::ceil(seconds)));
+  KELT_CHECK(tx->commit());
+  return wait;
 }
 
-void ClientThrottle::give_back(const std::string& client) {
-  std::lock_guard lock(mutex_);
-  auto found = buckets_.find(client);
-  if (found == buckets_.end()) return;
-  refill(found->second, Clock::now());
-  found->second.tokens = std::min<double>(burst_, found->second.tokens + 1);
+kelt::Expected<void> ClientThrottle::give_back(Connection& connection, const std::string& client) {
+  const long long now = now_ms();
+  KELT_CHECK(connection.run("UPDATE throttles SET full_at = CASE WHEN full_at - ?2 < ?3 THEN ?3 ELSE full_at - ?2 END "
+                     "WHERE key = ?1",
+                     {kind_ + ":" + client, static_cast<std::int64_t>(refill_every_.count()), now}));
+  return {};
 }
 
 std::string client_of(std::string_view address) {

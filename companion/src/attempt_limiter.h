@@ -1,9 +1,7 @@
 #pragma once
 #include <chrono>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "common/result.h"
 #include "database.h"
@@ -27,29 +25,26 @@ kelt::Expected<long long> reserve_attempt(Connection& connection, const std::str
 kelt::Expected<void> forget_attempts(Connection& connection, const std::string& key);
 
 // Per client, a token bucket that slows down one network client (a burst, then one attempt
-// every `refill_every`) without locking anybody out of an account.
+// every `refill_every`) without locking anybody out of an account. The bucket lives in the
+// database, so every instance sharing it draws from the same one. It is kept as one time per
+// key, when the bucket is next full (`full_at`), so that one statement takes from it safely.
 class ClientThrottle {
  public:
-  using Clock = std::chrono::steady_clock;
-  ClientThrottle(int burst, std::chrono::milliseconds refill_every) : burst_(burst), refill_every_(refill_every) {}
+  // `kind` keeps the keys of different throttles apart in the one table.
+  ClientThrottle(Database& db, std::string kind, int burst, std::chrono::milliseconds refill_every)
+      : db_(db), kind_(std::move(kind)), burst_(burst), refill_every_(refill_every) {}
 
   // Takes one attempt from the client's bucket: 0 when granted, else the seconds to wait.
-  long long take(const std::string& client);
-  // Returns an attempt that was right, or that was refused before it was checked.
-  void give_back(const std::string& client);
+  kelt::Expected<long long> take(const std::string& client);
+  // Returns an attempt that was right, or that was refused before it was checked; runs inside
+  // the caller's write transaction.
+  kelt::Expected<void> give_back(Connection& connection, const std::string& client);
 
  private:
-  struct Bucket {
-    double tokens;
-    Clock::time_point updated;
-  };
-  double tokens_at(const Bucket& bucket, Clock::time_point now) const;
-  void refill(Bucket& bucket, Clock::time_point now) const;
-
+  Database& db_;
+  std::string kind_;
   int burst_;
   std::chrono::milliseconds refill_every_;
-  std::mutex mutex_;
-  std::unordered_map<std::string, Bucket> buckets_;
 };
 
 // The client an address belongs to, as the throttle counts: the whole loopback range is one

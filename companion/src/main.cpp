@@ -17,6 +17,7 @@
 #include "database.h"
 #include "log.h"
 #include "mailer.h"
+#include "migrate_to.h"
 #include "migrations.h"
 #include "options.h"
 #include "scheduler/scheduler.h"
@@ -70,8 +71,8 @@ int run(const Options& options) {
   Mailer mailer(options.mail, outbox);
   PasswordHasher hasher(options.hash_ops, options.hash_mem_kib * 1024,
                         std::max<std::ptrdiff_t>(1, std::thread::hardware_concurrency()));
-  ClientThrottle client_throttle(kClientGuessBurst, kClientGuessRefill);
-  ModelGateway models(options.models, options.threads);
+  ClientThrottle client_throttle(**db, "guess", kClientGuessBurst, kClientGuessRefill);
+  ModelGateway models(**db, options.models, options.threads);
   Services services{**db, mailer, hasher, client_throttle, *code_key, *settings_vault, models};
   services.sandbox = &options.sandbox;
   RequestCounts request_counts(**db, std::chrono::seconds(10));
@@ -127,6 +128,49 @@ int run(const Options& options) {
   return clean ? 0 : 1;
 }
 
+// `kelt-companion migrate-to URL [options]`: the data folder's database copied into URL.
+int migrate_to(const std::string& url, const Options& options) {
+  const auto shown = without_password(url);
+  const auto file = options.data_dir / "companion.db";
+  if (!std::filesystem::exists(file)) {
+    std::cerr << "kelt-companion: no database to copy at " << file.string() << "\n";
+    return 1;
+  }
+  auto source = Database::open(file, options.synchronous);
+  if (!source) {
+    std::cerr << "kelt-companion: " << source.error() << "\n";
+    return 1;
+  }
+  auto target = open_target(url);
+  if (!target) {
+    std::cerr << "kelt-companion: cannot open " << shown << ": " << without_password(target.error()) << "\n";
+    return 1;
+  }
+  std::cout << "copying " << file.string() << " into " << shown << " (schema " << latest_schema_version() << ")\n";
+  auto counts = copy_database(**source, **target, std::cout);
+  if (!counts) {
+    std::cerr << "kelt-companion: " << without_password(counts.error()) << "\n";
+    return 1;
+  }
+  std::printf("%-20s %10s %10s\n", "table", "source", "target");
+  int differing = 0;
+  std::int64_t rows = 0;
+  for (const auto& count : *counts) {
+    const bool same = count.source == count.target;
+    differing += same ? 0 : 1;
+    rows += count.target;
+    std::printf("%-20s %10lld %10lld%s\n", count.table.c_str(), static_cast<long long>(count.source),
+                static_cast<long long>(count.target), same ? "" : "  DIFFERENT");
+  }
+  if (differing > 0) {
+    std::printf("%d table(s) differ: the copy in %s is not complete\n", differing, shown.c_str());
+    return 1;
+  }
+  std::printf("%zu tables, %lld rows copied into %s; every count matches\n", counts->size(),
+              static_cast<long long>(rows), shown.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,7 +183,14 @@ int main(int argc, char** argv) {
   // The database holds password hashes and the outbox holds codes: ours alone.
   ::umask(077);
 
-  auto options = companion::parse_options(argc, argv, [](const char* name) -> std::optional<std::string> {
+  // migrate-to URL comes first; the options after it are the service's own.
+  const bool migrating = argc >= 2 && std::string(argv[1]) == "migrate-to";
+  if (migrating && argc < 3) {
+    std::cerr << "kelt-companion: usage: kelt-companion migrate-to URL [--data-dir DIR]\n";
+    return 2;
+  }
+  const int skipped = migrating ? 2 : 0;
+  auto options = companion::parse_options(argc - skipped, argv + skipped, [](const char* name) -> std::optional<std::string> {
     const char* value = std::getenv(name);
     if (!value) return std::nullopt;
     return std::string(value);
@@ -152,5 +203,6 @@ int main(int argc, char** argv) {
     std::cout << companion::usage_text();
     return 0;
   }
+  if (migrating) return migrate_to(argv[2], *options);
   return run(*options);
 }

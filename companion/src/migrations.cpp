@@ -6,7 +6,7 @@ namespace companion {
 namespace {
 
 // Append only: a released step never changes, a new need is a new step.
-constexpr std::array<const char*, 7> kSteps = {
+constexpr std::array<const char*, 8> kSteps = {
     // 1: accounts, sessions, one-time codes, chats, memory, scheduled tasks.
     R"sql(
 CREATE TABLE users (
@@ -191,6 +191,16 @@ CREATE TABLE task_runs (
 );
 CREATE INDEX task_runs_by_task ON task_runs(task_id, started_at);
 CREATE INDEX task_runs_by_status ON task_runs(status);
+)sql",
+    // 8: what instances sharing the database must agree on: each throttle's buckets (the time
+    // each is full again), and which instance carries out a run, held while it renews the claim.
+    R"sql(
+CREATE TABLE throttles (
+  key TEXT PRIMARY KEY,
+  full_at BIGINT NOT NULL
+);
+ALTER TABLE task_runs ADD COLUMN owner TEXT NOT NULL DEFAULT '';
+ALTER TABLE task_runs ADD COLUMN claimed_until BIGINT NOT NULL DEFAULT 0;
 )sql",
 };
 

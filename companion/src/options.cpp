@@ -101,6 +101,7 @@ kelt::Expected<std::map<std::string, std::string>> parse_provider_urls(const std
 std::string usage_text() {
   std::string text =
       "Usage: kelt-companion [options]\n"
+      "       kelt-companion migrate-to URL [options]   copy the database into an empty one and compare counts\n"
       "The KELT DUZE companion service: accounts, saved chats, memory and scheduled tasks over HTTP.\n\n"
       "Options (each also read from the environment variable shown; a flag wins):\n";
   for (const auto& setting : kSettings) {

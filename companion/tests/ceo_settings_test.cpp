@@ -270,8 +270,8 @@ TEST_F(CeoSettings, TheSettingsKeyFileIsPrivateAndOutlivesARestart) {
   ASSERT_TRUE(db && vault && code_key);
   Mailer mailer(MailSettings{}, dir.path() / "data" / "outbox");
   PasswordHasher hasher(1, 8192, 1);
-  ClientThrottle throttle(1, std::chrono::milliseconds(1000));
-  ModelGateway models(ModelSettings{});
+  ClientThrottle throttle(**db, "guess", 1, std::chrono::milliseconds(1000));
+  ModelGateway models(**db, ModelSettings{});
   Services services{**db, mailer, hasher, throttle, *code_key, *vault, models};
   const auto current = default_provider(services);
   EXPECT_EQ(current.provider, "openai");

@@ -348,7 +348,7 @@ TEST_F(MemoryContext, UpgradeIndexesTheRecordsAlreadyStored) {
   ASSERT_EQ(remember(ana, "Usa Neovim con Lua").status, 201);
   chat(ana, "Configurar Lua", {"init.lua con lazy.nvim"});
   service.kill_hard();
-  for (const char* step : {"DROP TABLE task_runs", "ALTER TABLE tasks DROP COLUMN next_run_at",
+  for (const char* step : {"DROP TABLE throttles", "DROP TABLE task_runs", "ALTER TABLE tasks DROP COLUMN next_run_at",
                            "DROP TRIGGER memories_fts_insert", "DROP TRIGGER memories_fts_update",
                            "DROP TRIGGER memories_fts_delete", "DROP TRIGGER chats_fts_insert",
                            "DROP TRIGGER chats_fts_update", "DROP TRIGGER chats_fts_delete", "DROP TABLE memories_fts",

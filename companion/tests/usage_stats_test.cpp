@@ -199,8 +199,8 @@ TEST_F(UsageStats, TokenUsageIsSummedPerAccountAndProviderOverTheDays) {
     ASSERT_TRUE(vault && code_key);
     Mailer mailer(MailSettings{}, data / "outbox");
     PasswordHasher hasher(1, 8192, 1);
-    ClientThrottle throttle(1, std::chrono::milliseconds(1000));
-    ModelGateway models(ModelSettings{});
+    ClientThrottle throttle(**db, "guess", 1, std::chrono::milliseconds(1000));
+    ModelGateway models(**db, ModelSettings{});
     Services services{**db, mailer, hasher, throttle, *code_key, *vault, models};
     record_token_usage(services, ana, "openai", {.in = 100, .out = 50});
     record_token_usage(services, ana, "openai", {.in = 100, .out = 50, .estimated = true});

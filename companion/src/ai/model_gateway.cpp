@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "log.h"
+
 namespace companion {
 
 ModelTicket::~ModelTicket() { gateway_.release(user_id_); }
@@ -22,9 +24,9 @@ const std::map<std::string, std::string, std::less<>>& ModelGateway::public_prox
   return urls;
 }
 
-ModelGateway::ModelGateway(const ModelSettings& settings, int handler_threads)
+ModelGateway::ModelGateway(Database& db, const ModelSettings& settings, int handler_threads)
     : settings_(settings),
-      rate_(settings.requests_per_minute, std::chrono::milliseconds(60'000 / settings.requests_per_minute)),
+      rate_(db, "model", settings.requests_per_minute, std::chrono::milliseconds(60'000 / settings.requests_per_minute)),
       max_waiting_workers_(std::max(1, handler_threads / 2)) {}
 
 std::optional<WorkerSlot> ModelGateway::hold_worker() {
@@ -46,8 +48,13 @@ std::variant<std::shared_ptr<ModelTicket>, ModelGateway::Refusal> ModelGateway::
       return Refusal{5, "Ya tienes " + std::to_string(kMaxInFlightPerUser) +
                             " peticiones al modelo en curso. Espera a que termine alguna."};
   }
-  if (const long long wait = rate_.take(std::to_string(user_id)); wait > 0)
-    return Refusal{wait, "Demasiadas peticiones al modelo. Inténtalo de nuevo en " + std::to_string(wait) + " s."};
+  const auto wait = rate_.take(std::to_string(user_id));
+  if (!wait) {
+    log_line("model budget not checked: " + wait.error());
+    return Refusal{1, "No se pudo comprobar el límite de peticiones al modelo. Inténtalo de nuevo en 1 s."};
+  }
+  if (*wait > 0)
+    return Refusal{*wait, "Demasiadas peticiones al modelo. Inténtalo de nuevo en " + std::to_string(*wait) + " s."};
   std::lock_guard lock(mutex_);
   ++in_flight_[user_id];
   return std::make_shared<ModelTicket>(*this, user_id);

@@ -58,7 +58,8 @@ class ModelGateway {
 
   // `handler_threads`: the server's request handlers; at most half of them may wait on
   // providers at once, so slow models never leave the rest of the service without one.
-  explicit ModelGateway(const ModelSettings& settings, int handler_threads = 16);
+  // The per-account budget is counted in `db`, so instances sharing it share the budget.
+  ModelGateway(Database& db, const ModelSettings& settings, int handler_threads = 16);
 
   // A ticket for one more model request of this account, or the seconds to wait (and why).
   struct Refusal {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "log.h"
+#include "scheduler/run_owner.h"
 #include "scheduler/run_store.h"
 
 namespace companion {
@@ -16,21 +17,30 @@ namespace {
 
 constexpr std::int64_t kLongestWaitMs = 60'000;
 constexpr std::int64_t kRetryAfterFailureMs = 5'000;
+// A run's claim lasts this long unless renewed; an instance renews its claims this often.
+constexpr std::int64_t kClaimMs = 60'000;
+constexpr std::int64_t kRenewEveryMs = 10'000;
+// A due task waiting for a slot that another instance holds looks again after this.
+constexpr std::int64_t kSlotRetryMs = 2'000;
 
 }  // namespace
 
 Scheduler::Scheduler(Database& db, TaskEngine& engine, Clock& clock, SchedulerSettings settings)
-    : db_(db), engine_(engine), clock_(clock), settings_(settings) {}
+    : db_(db), engine_(engine), clock_(clock), settings_(settings), owner_(new_run_owner()) {}
 
-Scheduler::~Scheduler() { stop(); }
+Scheduler::~Scheduler() {
+  stop();
+  release_run_owner(owner_);
+}
 
 void Scheduler::start() {
   const auto now = clock_.now_ms();
-  if (auto interrupted = interrupt_running(db_, now, kInterruptedRun); !interrupted) {
+  if (auto interrupted = interrupt_abandoned(db_, owner_, now, kInterruptedRun, run_owner_is_gone); !interrupted) {
     log_line("scheduler: " + interrupted.error());
   } else if (*interrupted > 0) {
     log_line("scheduler: " + std::to_string(*interrupted) + " run(s) left unfinished by the last stop marked interrupted");
   }
+  claims_kept_at_ = now;
   if (auto tasks = active_tasks(db_)) {
     for (const auto& task : *tasks)
       if (task.next_run_at && *task.next_run_at <= now) catch_up_.insert(task.id);
@@ -57,7 +67,7 @@ void Scheduler::stop() {
   }
   for (auto& [task_id, run] : runs)
     if (run->thread.joinable()) run->thread.join();
-  if (auto interrupted = interrupt_running(db_, clock_.now_ms(), kInterruptedRun); !interrupted)
+  if (auto interrupted = interrupt_owned(db_, owner_, clock_.now_ms(), kInterruptedRun); !interrupted)
     log_line("scheduler: " + interrupted.error());
 }
 
@@ -110,6 +120,7 @@ std::int64_t Scheduler::plan(std::int64_t now) {
   std::vector<std::shared_ptr<Run>> ended;
   std::vector<std::string> overdue;
   std::set<std::string> busy_tasks;
+  int timed_out_going = 0;
   {
     std::lock_guard lock(mutex_);
     for (auto it = runs_.begin(); it != runs_.end();) {
@@ -124,8 +135,9 @@ std::int64_t Scheduler::plan(std::int64_t now) {
         run->cancelled = true;
         overdue.push_back(run->run_id);
       } else if (!run->timed_out) {
-        next_pass = std::min(next_pass, run->deadline_ms);
+        next_pass = std::min({next_pass, run->deadline_ms, now + kRenewEveryMs});
       }
+      if (run->timed_out) ++timed_out_going;
       busy_tasks.insert(it->first);
       ++it;
     }
@@ -140,45 +152,80 @@ std::int64_t Scheduler::plan(std::int64_t now) {
                .finished_at = now};
     if (auto done = finish_run(db_, run_id, end); !done) log_line("scheduler: " + done.error());
   }
+  if (now - claims_kept_at_ >= kRenewEveryMs) keep_claims(now);
 
   auto tasks = active_tasks(db_);
   if (!tasks) {
     log_line("scheduler: " + tasks.error());
     return now + kRetryAfterFailureMs;
   }
-  auto running = static_cast<int>(busy_tasks.size());
+  const auto skipped = [](const DueTask& task) {
+    log_line("scheduler: task " + task.id + " is still running; its run due at " + std::to_string(*task.next_run_at) +
+             " ms is skipped");
+  };
   for (const auto& task : *tasks) {
     if (task.next_run_at && *task.next_run_at > now) {
       next_pass = std::min(next_pass, *task.next_run_at);
       continue;
     }
     const auto next = next_after(task.cron_expression, now);
-    if (task.next_run_at) {
-      if (busy_tasks.contains(task.id)) {
-        log_line("scheduler: task " + task.id + " is still running; its run due at " + std::to_string(*task.next_run_at) +
-                 " ms is skipped");
-        catch_up_.erase(task.id);
-      } else if (running >= settings_.max_parallel_runs) {
-        continue;  // due, waiting for a free slot: an ending run wakes the planner
-      } else {
-        start_run(task, now, catch_up_.erase(task.id) > 0);
-        ++running;
+    if (!task.next_run_at) {
+      if (auto saved = move_next_run(db_, task.id, std::nullopt, next); !saved) log_line("scheduler: " + saved.error());
+    } else if (busy_tasks.contains(task.id)) {
+      skipped(task);
+      catch_up_.erase(task.id);
+      if (auto saved = move_next_run(db_, task.id, task.next_run_at, next); !saved) log_line("scheduler: " + saved.error());
+    } else {
+      const RunStart start{.task_id = task.id, .scheduled_for = *task.next_run_at, .started_at = now,
+                           .catch_up = catch_up_.contains(task.id)};
+      auto claim = claim_run(db_, start, next, {owner_, now + kClaimMs}, settings_.max_parallel_runs, timed_out_going);
+      if (!claim) {
+        log_line("scheduler: task " + task.id + " not started: " + claim.error());
+        next_pass = std::min(next_pass, now + kRetryAfterFailureMs);
+        continue;
       }
+      using Outcome = ClaimAnswer::Outcome;
+      if (claim->outcome == Outcome::full) {
+        // Waiting for a free slot: a run of ours that ends wakes the planner, one elsewhere does not.
+        next_pass = std::min(next_pass, now + kSlotRetryMs);
+        continue;
+      }
+      catch_up_.erase(task.id);
+      if (claim->outcome == Outcome::started) start_run(task, claim->run_id, now);
+      if (claim->outcome == Outcome::busy) skipped(task);
     }
-    if (auto saved = set_next_run(db_, task.id, next); !saved) log_line("scheduler: " + saved.error());
     if (next) next_pass = std::min(next_pass, *next);
   }
   return next_pass;
 }
 
-void Scheduler::start_run(const DueTask& task, std::int64_t now, bool catch_up) {
-  auto run_id = insert_run(db_, {.task_id = task.id, .scheduled_for = *task.next_run_at, .started_at = now, .catch_up = catch_up});
-  if (!run_id) {
-    log_line("scheduler: task " + task.id + " not started: " + run_id.error());
-    return;
+void Scheduler::keep_claims(std::int64_t now) {
+  claims_kept_at_ = now;
+  std::vector<std::pair<std::string, std::shared_ptr<Run>>> held;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [task_id, run] : runs_)
+      if (!run->timed_out && !run->done) held.emplace_back(task_id, run);
   }
+  for (const auto& [task_id, run] : held) {
+    auto renewed = renew_claim(db_, run->run_id, {owner_, now + kClaimMs});
+    if (!renewed) {
+      log_line("scheduler: " + renewed.error());
+    } else if (!*renewed && !run->done) {
+      log_line("scheduler: task " + task_id + " run " + run->run_id + " is no longer ours (deleted or taken over); stopping it");
+      run->cancelled = true;
+    }
+  }
+  if (auto ended = interrupt_abandoned(db_, owner_, now, kInterruptedRun, run_owner_is_gone); !ended) {
+    log_line("scheduler: " + ended.error());
+  } else if (*ended > 0) {
+    log_line("scheduler: " + std::to_string(*ended) + " run(s) abandoned by a stopped instance marked interrupted");
+  }
+}
+
+void Scheduler::start_run(const DueTask& task, const std::string& run_id, std::int64_t now) {
   auto run = std::make_shared<Run>();
-  run->run_id = *run_id;
+  run->run_id = run_id;
   run->deadline_ms = now + std::chrono::duration_cast<std::chrono::milliseconds>(settings_.run_limit).count();
   TaskRunRequest request{task.user_id, task.id, task.name, task.description, task.agent_type};
   std::lock_guard lock(mutex_);

@@ -1,6 +1,8 @@
 #pragma once
 // Fires every active task at its cron times and keeps a record of each run. One thread plans
 // and starts runs; each run has a thread of its own, and at most `max_parallel_runs` go at once.
+// Several instances may plan on one database: each due time is claimed in a transaction, so
+// exactly one of them starts it, and a run is held by a claim its instance keeps renewing.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -66,7 +68,10 @@ class Scheduler {
   void loop();
   // One pass: ends overdue runs, starts due ones; answers when the next pass is needed (ms).
   std::int64_t plan(std::int64_t now);
-  void start_run(const struct DueTask& task, std::int64_t now, bool catch_up);
+  void start_run(const struct DueTask& task, const std::string& run_id, std::int64_t now);
+  // Renews this instance's claims (a run whose claim is gone is told to give up) and ends the
+  // runs other instances abandoned.
+  void keep_claims(std::int64_t now);
   void carry_out(std::shared_ptr<Run> run, TaskRunRequest request);
   std::optional<std::int64_t> next_after(const std::string& cron_expression, std::int64_t now) const;
 
@@ -74,6 +79,8 @@ class Scheduler {
   TaskEngine& engine_;
   Clock& clock_;
   const SchedulerSettings settings_;
+  const std::string owner_;  // this scheduler's name on the runs it carries out
+  std::int64_t claims_kept_at_ = 0;  // planning thread only
 
   std::mutex mutex_;
   std::condition_variable changed_;
