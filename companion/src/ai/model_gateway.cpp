@@ -43,11 +43,14 @@ void ModelGateway::release_worker() {
 
 std::variant<std::shared_ptr<ModelTicket>, ModelGateway::Refusal> ModelGateway::admit(std::int64_t user_id) {
   {
+    // The place is taken before the budget is asked, so requests side by side cannot all pass.
     std::lock_guard lock(mutex_);
     if (in_flight_[user_id] >= kMaxInFlightPerUser)
       return Refusal{5, "Ya tienes " + std::to_string(kMaxInFlightPerUser) +
                             " peticiones al modelo en curso. Espera a que termine alguna."};
+    ++in_flight_[user_id];
   }
+  auto ticket = std::make_shared<ModelTicket>(*this, user_id);
   const auto wait = rate_.take(std::to_string(user_id));
   if (!wait) {
     log_line("model budget not checked: " + wait.error());
@@ -55,9 +58,7 @@ std::variant<std::shared_ptr<ModelTicket>, ModelGateway::Refusal> ModelGateway::
   }
   if (*wait > 0)
     return Refusal{*wait, "Demasiadas peticiones al modelo. Inténtalo de nuevo en " + std::to_string(*wait) + " s."};
-  std::lock_guard lock(mutex_);
-  ++in_flight_[user_id];
-  return std::make_shared<ModelTicket>(*this, user_id);
+  return ticket;
 }
 
 void ModelGateway::release(std::int64_t user_id) {
