@@ -231,6 +231,7 @@ test.describe('cloud providers', () => {
     await expect(mistral.getByText('Model to use:')).toBeVisible();
     await expect(mistral).toContainText('European lab with servers in the EU and GDPR compliance.');
     await expect(mistral.getByRole('radio', { name: /Codestral/ })).toContainText('Specialised in code, with high-quality completion.');
+    await expect(mistral.getByRole('radio', { name: /Codestral/ })).toContainText('💻 Best Code');
     await expect(mistral.getByRole('button', { name: 'Set as Main' })).toBeVisible();
     await expect(mistral.getByRole('button', { name: 'Test' })).toBeVisible();
     const alerts: string[] = [];

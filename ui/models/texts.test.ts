@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { cloudProviders } from './cloud/catalogue';
-import { MODELS_EN, PROVIDERS_EN } from './cloud/catalogue_en';
+import { MODELS_EN, PROVIDERS_EN, TIERS_EN } from './cloud/catalogue_en';
+import { detectedTier } from './cloud/catalogue_rules';
 import { CLOUD_TEXTS } from './cloud/texts';
 import { BUILT_IN_CATALOGUE } from './local/catalogue';
 import { BADGES_EN, DESCS_EN } from './local/catalogue_en';
@@ -104,6 +105,15 @@ describe('the cloud catalogue in English', () => {
     // An unknown id keeps the text it was given.
     expect(en.modelDesc('mistral', 'ministral-3b', 'x')).toBe('x');
     expect(en.detectedModel('Groq (LPU Cloud)')).toBe('Model detected from your Groq (LPU Cloud) account.');
+  });
+
+  it('names every Spanish tier of the catalogue and of detected models in English', () => {
+    const tiers = new Set([...catalogue.flatMap((e) => e.models.map((m) => m.tier)), ...['o3', 'gpt-x-mini', 'coder', 'plain'].map(detectedTier)]);
+    const english = [...tiers].map(en.tier);
+    // Whatever is left unmapped is already English.
+    expect(english.filter((t) => /[áéíóú]|Código|Rápido|Recomendado|Visión|Económico|Nuevo|Mejor|Gratis|Estable|Eficiente|Empresarial|Compacto|Razonamiento|Contexto/.test(t))).toEqual([]);
+    expect(Object.keys(TIERS_EN).filter((t) => !tiers.has(t))).toEqual([]);
+    expect(CLOUD_TEXTS['es-LA'].tier('🔥 Recomendado')).toBe('🔥 Recomendado');
   });
 });
 

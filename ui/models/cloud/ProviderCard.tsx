@@ -64,7 +64,7 @@ export function ProviderCard({ entry, controller, open, canMultiplex, refresh }:
                   >
                     <span className="kc-model-top">
                       <strong>{model.name}</strong>
-                      <span className="kc-tier" style={{ color: tierColor(model.tier), borderColor: tierColor(model.tier) }}>{model.tier}</span>
+                      <span className="kc-tier" style={{ color: tierColor(model.tier), borderColor: tierColor(model.tier) }}>{tx.tier(model.tier)}</span>
                     </span>
                     <span className="kc-model-desc">{builtIn(model.id) ? tx.modelDesc(entry.id, model.id, model.desc) : tx.detectedModel(entry.name)}</span>
                     <span className="kc-ctx">ctx: {model.ctx}</span>

@@ -60,3 +60,27 @@ export const MODELS_EN: Readonly<Record<string, string>> = {
   'dashscope/qwen2.5-coder-32b-instruct': 'One of the best open code models.',
   'dashscope/qwen2.5-coder-7b-instruct': 'Light, fast version for code.',
 };
+
+/** Model tiers by their Spanish text; tiers already in English are not listed. */
+export const TIERS_EN: Readonly<Record<string, string>> = {
+  '⚡ Compacto': '⚡ Compact',
+  '⚡ Económico': '⚡ Low Cost',
+  '⚡ Eficiente': '⚡ Efficient',
+  '⚡ Gratis': '⚡ Free',
+  '⚡ Rápido': '⚡ Fast',
+  '⭐ Mejor calidad': '⭐ Best Quality',
+  '⭐ Próximamente / Beta': '⭐ Coming Soon / Beta',
+  '⭐ Razonamiento': '⭐ Reasoning',
+  '👁️ Visión': '👁️ Vision',
+  '💻 Código': '💻 Code',
+  '💻 Mejor Código': '💻 Best Code',
+  '📚 Contexto largo': '📚 Long Context',
+  '🔥 Eficiente': '🔥 Efficient',
+  '🔥 Empresarial': '🔥 Enterprise',
+  '🔥 Mejor Valor': '🔥 Best Value',
+  '🔥 Recomendado': '🔥 Recommended',
+  '🔥 Ultra Rápido': '🔥 Ultra Fast',
+  '🚀 Nuevo': '🚀 New',
+  '🚀 Nuevo Agent': '🚀 New Agent',
+  '🛡️ Estable': '🛡️ Stable',
+};

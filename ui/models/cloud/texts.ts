@@ -3,7 +3,7 @@
 import { useI18n } from '../../shell/i18n/I18nProvider';
 import type { RoutingProvider } from '../../assistant/routing/routing_keys';
 import type { Language } from '../../shell/i18n/translations';
-import { MODELS_EN, PROVIDERS_EN } from './catalogue_en';
+import { MODELS_EN, PROVIDERS_EN, TIERS_EN } from './catalogue_en';
 
 const esLA = {
   heading: 'Integración Premium — Modelos de Vanguardia 2026',
@@ -28,6 +28,7 @@ const esLA = {
   providerBadge: (_id: string, badge: string) => badge,
   providerDesc: (_id: string, desc: string) => desc,
   modelDesc: (_entryId: string, _modelId: string, desc: string) => desc,
+  tier: (tier: string) => tier,
   detectedModel: (provider: string) => `Modelo dinámico detectado desde tu cuenta de ${provider}.`,
   active: '✓ ACTIVO',
   detecting: '⏳ Detectando...',
@@ -95,6 +96,7 @@ const enUS: CloudTexts = {
   providerBadge: (id: string, badge: string) => PROVIDERS_EN[id]?.[0] ?? badge,
   providerDesc: (id: string, desc: string) => PROVIDERS_EN[id]?.[1] ?? desc,
   modelDesc: (entryId: string, modelId: string, desc: string) => MODELS_EN[`${entryId}/${modelId}`] ?? desc,
+  tier: (tier: string) => TIERS_EN[tier] ?? tier,
   detectedModel: (provider: string) => `Model detected from your ${provider} account.`,
   active: '✓ ACTIVE',
   detecting: '⏳ Detecting...',
