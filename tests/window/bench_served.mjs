@@ -82,10 +82,10 @@ async function plainSocket(cookie, origin) {
     if (!opened) {
       const end = buffer.indexOf('\r\n\r\n');
       if (end < 0) return;
-      if (!buffer.subarray(0, 12).toString().includes('101')) throw new Error('socket refused: ' + buffer.toString());
+      if (!buffer.subarray(0, 13).toString().includes(' 101')) { socket.destroy(); waiting?.(false); return; }
       opened = true;
       buffer = buffer.subarray(end + 4);
-      waiting?.();
+      waiting?.(true);
     }
     while (buffer.length >= 2) {
       let length = buffer[1] & 0x7f, at = 2;
@@ -95,7 +95,8 @@ async function plainSocket(cookie, origin) {
       const w = waiting; waiting = null; w?.();
     }
   });
-  if (!opened) await new Promise((r) => { waiting = r; });
+  // A host without the socket (an older build) has no figure here.
+  if (!opened && (await new Promise((r) => { waiting = r; })) === false) return null;
   let id = 0;
   const call = () => new Promise((resolve) => {
     waiting = resolve;
@@ -138,7 +139,8 @@ try {
   console.log(`served mode: ${CALLS} round trips of ${COMMAND} in batches of ${BATCH} (per-call mean of each batch); ms; ` +
     `load ${loadavg()[0].toFixed(1)}`);
   console.log(`${''.padEnd(50)}      p50      p99`);
-  for (const [name, times] of rows) console.log(`${name.padEnd(50)} ${fmt(pct(times, 50))} ${fmt(pct(times, 99))}`);
+  for (const [name, times] of rows)
+    console.log(`${name.padEnd(50)} ${times ? fmt(pct(times, 50)) : '       -'} ${times ? fmt(pct(times, 99)) : '       -'}`);
 } finally {
   app.kill();
 }
