@@ -99,21 +99,38 @@ std::string served_host_script(std::string_view companion_url) {
     };
   };
   // Calls go over one WebSocket: each HTTP request costs the browser a round of work across its
-  // processes, a message on an open socket does not. Until the socket is open, or while it cannot
-  // be, calls go as HTTP requests.
+  // processes, a message on an open socket does not. Only the first call waits for the socket;
+  // while it is not open, calls go as HTTP requests and it is tried again now and then.
   const waiting = new Map();
+  const address = location.origin.replace(/^http/, 'ws') + '/__kelt/socket?client=' + encodeURIComponent(client);
   let socket = null;
   let opening = null;
+  let tried = false;
   let retryAt = 0;
+  let retryDelay = 500;
   let nextId = 1;
   const connect = () => {
     if (socket || opening || Date.now() < retryAt) return socket || opening;
+    const failed = () => {
+      retryAt = Date.now() + retryDelay;
+      retryDelay = Math.min(retryDelay * 2, 30000);
+      return null;
+    };
+    let ws;
+    try { ws = new WebSocket(address); } catch { return failed(); }
     opening = new Promise((resolve) => {
-      let ws;
-      try {
-        ws = new WebSocket(location.origin.replace(/^http/, 'ws') + '/__kelt/socket?client=' + encodeURIComponent(client));
-      } catch { retryAt = Date.now() + 1000; opening = null; resolve(null); return; }
-      ws.onopen = () => { socket = ws; opening = null; resolve(ws); };
+      let settled = false;
+      const settle = (open) => {
+        if (settled) return;
+        settled = true;
+        clearTimeout(timer);
+        opening = null;
+        if (open) { socket = ws; retryDelay = 500; }
+        resolve(open ? ws : failed());
+      };
+      // A socket the page's policy forbids can fail without a word: wait a moment only.
+      const timer = setTimeout(() => { ws.onclose = null; ws.close(); settle(false); }, 3000);
+      ws.onopen = () => settle(true);
       ws.onmessage = (e) => {
         const text = String(e.data);
         const cut = text.indexOf('\n');
@@ -123,9 +140,9 @@ std::string served_host_script(std::string_view companion_url) {
         call.resolve(text.slice(cut + 1));
       };
       ws.onclose = () => {
-        if (socket === ws) socket = null;
-        else { opening = null; resolve(null); }
-        retryAt = Date.now() + 1000;
+        if (socket !== ws) return settle(false);
+        socket = null;
+        failed();
         for (const call of waiting.values()) call.reject('kelt-code is not answering: the connection closed');
         waiting.clear();
       };
@@ -152,7 +169,9 @@ std::string served_host_script(std::string_view companion_url) {
   };
   const invoke = async (cmd, args) => {
     if (cmd === 'plugin:shell|spawn') listen();
-    const ws = socket || await connect();
+    let ws = socket;
+    if (!ws && !tried) { tried = true; ws = await connect(); }
+    else if (!ws) connect();
     const call = [String(cmd), args ?? {}];
     const answer = JSON.parse(ws ? await overSocket(ws, ...call) : await overHttp(...call));
     if (!answer.ok) throw answer.error;

@@ -57,6 +57,24 @@ test('calls travel over one socket, not as a request each', async () => {
   assert.deepEqual(requests, []);
 });
 
+test('while the socket cannot open, calls go as HTTP requests', async () => {
+  // Every socket the page opens asks for an address the host refuses, or one the page's policy
+  // forbids (which the browser blocks without a word).
+  for (const target of ["location.origin.replace(/^http/, 'ws') + '/no-socket-here'", "'ws://127.0.0.1:9/'"]) {
+    const cut = await context.newPage();
+    await cut.addInitScript(`{ const Real = window.WebSocket;
+      window.WebSocket = class extends Real { constructor() { super(${target}); } }; }`);
+    const requests = [];
+    cut.on('request', (r) => { if (r.url().endsWith('/__kelt/invoke')) requests.push(r.method()); });
+    await cut.goto(origin + '/');
+    await cut.waitForFunction(() => window.__KELT_HOST__ && window.__KELT_HOST__.mode === 'served');
+    const homes = await cut.evaluate(async () => [await window.__KELT_HOST__.invoke('get_home_dir'), await window.__KELT_HOST__.invoke('get_home_dir')]);
+    await cut.close();
+    assert.deepEqual(homes, [process.env.HOME, process.env.HOME], target);
+    assert.deepEqual(requests, ['POST', 'POST'], target);
+  }
+});
+
 test('zsh output reaches the page as server-sent events, and kill stops the child', async () => {
   const result = await page.evaluate(async () => {
     const host = window.__KELT_HOST__;
