@@ -63,6 +63,11 @@ start_service sqlite "$work/sqlite"
 run_load "SQLite, 1 instance" "$work/sqlite" "$port"
 stop_services
 
+if [ ! -f scripts/postgres-test-server.sh ] || ! "$SERVICE" --help | grep -q -- "--database"; then
+  cat "$work/table.txt"
+  echo "bench-scale: the PostgreSQL rows need the PostgreSQL engine (--database) and scripts/postgres-test-server.sh"
+  exit 1
+fi
 url=$(bash scripts/postgres-test-server.sh start "$work/postgres")
 psql_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)/psql
 for name in one two; do "$psql_bin" -q "$url" -c "CREATE DATABASE bench_$name" >/dev/null; done
