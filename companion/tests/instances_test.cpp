@@ -141,5 +141,32 @@ TEST_F(Instances, KillingOneUnderWritesLosesNothingAcknowledged) {
   EXPECT_EQ(second.get("/api/chats", token).body.size(), ids.size());
 }
 
+// Both instances sweep quiet chats every second; the model takes longer than that to answer.
+TEST(InstancesMemory, AQuietChatIsReadByOneInstanceOnly) {
+  TempDir dir;
+  ModelServer models;
+  Service first{dir.path() / "data", {"--memory-quiet-seconds", "1"}};
+  Service second{dir.path() / "data", {"--memory-quiet-seconds", "1"}};
+  const std::string ceo = first.sign_up("ceo@example.com");
+  models.set_models("ollama", Json::array({"llama3"}));
+  models.script("ollama.chat", {{"content", R"({"facts": ["Prefiere Rust"]})"}, {"delayMs", 2500}});
+  ASSERT_EQ(second.put("/api/ceo-settings", {{"defaultProvider", {{"provider", "ollama"}, {"baseUrl", models.url()}, {"model", "llama3"}}}},
+                       ceo)
+                .status,
+            200);
+  const std::string id = first.post("/api/chats", {{"firstMessage", "Hola"}}, ceo).body["_id"];
+  ASSERT_EQ(first.put("/api/chats/" + id, {{"messages", Json::array({Json{{"role", "user"}, {"text", "Escribo todo en Rust."}}})}}, ceo)
+                .status,
+            200);
+  Json memories;
+  for (int i = 0; i < 100 && memories.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    memories = second.get("/api/memory", ceo).body["memories"];
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_EQ(models.requests("ollama.chat").size(), 1u);
+  EXPECT_EQ(second.get("/api/memory", ceo).body["memories"].size(), 1u);
+}
+
 }  // namespace
 }  // namespace companion::testing

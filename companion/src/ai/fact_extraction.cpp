@@ -1,6 +1,7 @@
 #include "ai/fact_extraction.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "ai/chat_completion.h"
 #include "common/bounded_json.h"
@@ -104,6 +105,30 @@ void FactExtraction::run() {
   }
 }
 
+namespace {
+
+// Marks the chat's current version as read (or, with `undo_from`, gives a mark back); false
+// when another instance got there first or the chat changed meanwhile.
+kelt::Expected<bool> mark_taken(Database& db, const Row& chat, std::optional<std::int64_t> undo_from) {
+  KELT_TRY(tx, WriteTransaction::begin(db));
+  std::int64_t changed = 0;
+  if (undo_from) {
+    KELT_TRY(undone, tx->connection().run("UPDATE chats SET facts_taken_at = ? WHERE id = ? AND facts_taken_at = ?",
+                                          {chat.is_null("facts_taken_at") ? SqlValue{nullptr} : SqlValue{chat.integer("facts_taken_at")},
+                                           chat.text("id"), *undo_from}));
+    changed = undone;
+  } else {
+    KELT_TRY(marked, tx->connection().run("UPDATE chats SET facts_taken_at = ?1 WHERE id = ?2 AND updated_at = ?1 AND "
+                                          "(facts_taken_at IS NULL OR facts_taken_at < updated_at)",
+                                          {chat.integer("updated_at"), chat.text("id")}));
+    changed = marked;
+  }
+  KELT_CHECK(tx->commit());
+  return changed > 0;
+}
+
+}  // namespace
+
 bool FactExtraction::sweep() {
   const long long quiet_since = now_ms() - std::chrono::duration_cast<std::chrono::milliseconds>(quiet_for_).count();
   std::vector<Row> chats;
@@ -111,7 +136,7 @@ bool FactExtraction::sweep() {
     auto lease = services_.db.connection();
     if (!lease) return false;
     auto rows = (*lease)->query(
-        "SELECT id, user_id, messages, updated_at FROM chats WHERE updated_at <= ? AND "
+        "SELECT id, user_id, messages, updated_at, facts_taken_at FROM chats WHERE updated_at <= ? AND "
         "(facts_taken_at IS NULL OR facts_taken_at < updated_at) ORDER BY updated_at LIMIT ?",
         {static_cast<std::int64_t>(quiet_since), static_cast<std::int64_t>(kChatsPerSweep)});
     if (!rows) {
@@ -130,10 +155,19 @@ bool FactExtraction::sweep() {
       const DefaultProvider provider = default_provider(services_);
       const ModelTarget target{provider.provider, provider.base_url, provider.model, provider.api_key};
       if (needs_key(target.provider) && !target.api_key) return false;
+      // Taken before the model is asked, so that of several instances sharing the database
+      // only one asks about this version of the chat; given back when the model fails.
+      auto taken = mark_taken(services_.db, chat, std::nullopt);
+      if (!taken) {
+        log_line("memory extraction: " + taken.error());
+        return false;
+      }
+      if (!*taken) continue;
       auto answer = complete_chat(target, {{"system", kInstructions}, {"user", transcript}}, kAnswerTokens,
                                   services_.models.limits(), [this] { return !stopping(); });
       if (!answer) {
         log_line("memory extraction paused: " + answer.error().message);
+        (void)mark_taken(services_.db, chat, chat.integer("updated_at"));
         return false;
       }
       record_token_usage(services_, user_id, provider.provider, answer->usage);
