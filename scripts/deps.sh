@@ -28,6 +28,8 @@ DEBIAN_PACKAGES=(
   chromium xvfb xauth
   # the interface's emoji (folder buttons, theme names) on machines without a desktop
   fonts-noto-color-emoji
+  # the window's web-process sandbox (WebKitGTK runs both from /usr/bin)
+  xdg-dbus-proxy
   # the window suite: WebDriver for WebKitGTK, X window queries, window captures (xwd)
   webkit2gtk-driver x11-utils x11-apps
 )

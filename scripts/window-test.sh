@@ -35,6 +35,8 @@ if [ "$status" -ne 101 ] || ! grep -q "cannot build the application configuratio
 fi
 
 dbus-run-session -- node --test-reporter=spec tests/window/window_suite.mjs "$BIN" "$WORK"
+echo "window suite: the web process's sandbox"
+dbus-run-session -- node --test-reporter=spec tests/window/sandbox_suite.mjs "$BIN" "$WORK"
 echo "window suite: screenshot in $WORK/window.png"
 
 echo "window suite: served mode in Chromium"

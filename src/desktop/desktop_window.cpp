@@ -19,6 +19,7 @@
 #include "desktop/startup_trace.h"
 #include "desktop/uri_scheme.h"
 #include "desktop/web_footprint.h"
+#include "desktop/web_sandbox.h"
 #include "host/content_security_policy.h"
 #include "process/child_process.h"
 
@@ -53,6 +54,7 @@ void allow_automation(WebKitWebContext* context, Window& w) {
 
 int run_desktop(const AppConfig& config, const ResourceStore& resources) {
   startup_mark("desktop-start");
+  WebSandboxProbe sandbox;
   if (!gtk_init_check(nullptr, nullptr)) {
     std::cerr << "kelt-code: cannot open a display (set DISPLAY or WAYLAND_DISPLAY, or use --serve)\n";
     return 1;
@@ -73,6 +75,7 @@ int run_desktop(const AppConfig& config, const ResourceStore& resources) {
       "base-data-directory", config.data_dir.c_str(), "base-cache-directory", config.cache_dir.c_str(), nullptr);
   WebKitWebContext* context = new_lean_web_context(data);
   g_object_unref(data);
+  sandbox.apply(context);
   register_app_scheme(context, resources, policy);
   if (config.automation) allow_automation(context, w);
   startup_mark("context-created");
