@@ -30,7 +30,8 @@ start_service() {
   local name=$1
   shift
   mkfifo "$work/$name.ready"
-  "$SERVICE" --port 0 --data-dir "$work/$name" "$@" >"$work/$name.ready" 2>"$work/$name.log" &
+  # Many sign-ups and password resets from loopback, which counts as one client.
+  "$SERVICE" --port 0 --data-dir "$work/$name" --code-mails-per-client 1000000 --code-mails-per-address 1000000 "$@" >"$work/$name.ready" 2>"$work/$name.log" &
   service_pids+=($!)
   read -r -t 20 line <"$work/$name.ready" || { echo "the service did not start"; cat "$work/$name.log"; exit 1; }
   port=${line##*:}

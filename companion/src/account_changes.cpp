@@ -2,6 +2,7 @@
 // with a code mailed to the current address.
 #include "account_rules.h"
 #include "account_support.h"
+#include "code_mail_limits.h"
 #include "one_time_codes.h"
 #include "routes.h"
 #include "sessions.h"
@@ -27,6 +28,7 @@ Reply request_email_change(Services& services, const http::Request& request) {
   auto& db = tx->connection();
   COMPANION_TRY(taken, user_store::email_key_taken(db, email_key(*new_email)));
   if (taken) return error_reply(409, kEmailTaken);
+  if (auto refused = reserve_code_mail(services, db, session.user.email_key, request)) return *refused;
   COMPANION_TRY(code, issue_code(db, services.code_key, session.user.id, purpose::kChangeEmail, *new_email));
   COMPANION_CHECK(tx->commit());
   tx.reset();  // the write lock is not held while the mail server answers
@@ -68,6 +70,7 @@ Reply request_password_change(Services& services, const http::Request& request) 
   // The screen sends no body: the new password travels only with the code.
   COMPANION_TRY(session, authenticate(services, request));
   COMPANION_TRY(tx, WriteTransaction::begin(services.db));
+  if (auto refused = reserve_code_mail(services, tx->connection(), session.user.email_key, request)) return *refused;
   COMPANION_TRY(code, issue_code(tx->connection(), services.code_key, session.user.id, purpose::kChangePassword));
   COMPANION_CHECK(tx->commit());
   tx.reset();  // the write lock is not held while the mail server answers

@@ -6,13 +6,18 @@ namespace companion {
 namespace {
 
 Reply too_many_attempts(long long seconds) {
-  const auto minutes = (seconds + 59) / 60;
-  const std::string wait = seconds < 60 ? std::to_string(seconds) + (seconds == 1 ? " segundo." : " segundos.")
-                                        : std::to_string(minutes) + (minutes == 1 ? " minuto." : " minutos.");
-  return error_reply(429, "Demasiados intentos fallidos. Vuelve a intentarlo en " + wait);
+  Reply reply = error_reply(429, "Demasiados intentos fallidos. Vuelve a intentarlo en " + wait_text(seconds));
+  reply.retry_after = seconds;
+  return reply;
 }
 
 }  // namespace
+
+std::string wait_text(long long seconds) {
+  const auto minutes = (seconds + 59) / 60;
+  return seconds < 60 ? std::to_string(seconds) + (seconds == 1 ? " segundo." : " segundos.")
+                      : std::to_string(minutes) + (minutes == 1 ? " minuto." : " minutos.");
+}
 
 Step<Guess> Guess::begin(Services& services, std::string_view email_key, const http::Request& request) {
   Guess guess(services, "account:" + std::string(email_key), client_of(request.remote_addr));

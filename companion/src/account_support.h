@@ -15,8 +15,6 @@ inline constexpr AttemptWindow kAccountGuesses{5, std::chrono::minutes(15)};
 // Guesses from one network client: a burst of 20, then one every 3 seconds.
 inline constexpr int kClientGuessBurst = 20;
 inline constexpr std::chrono::milliseconds kClientGuessRefill{3000};
-// Password-reset mails to one address, whether or not it has an account.
-inline constexpr AttemptWindow kResetMails{5, std::chrono::minutes(15)};
 
 // One guess at an account's password or one-time code. begin() takes one attempt from the
 // client's bucket and reserves one of the account's attempts before any costly work, and
@@ -40,6 +38,9 @@ inline const char* const kWrongCode = "Código incorrecto o caducado.";
 inline const char* const kPasswordRule = "La clave debe tener al menos 8 caracteres, letras y números.";
 inline const char* const kEmailTaken = "Ya existe una cuenta con ese correo.";
 inline const char* const kInvalidEmail = "El correo electrónico no es válido.";
+
+// "5 minutos.", "1 segundo.": the wait of a 429 answer, as its text ends.
+std::string wait_text(long long seconds);
 
 // A mail carrying a one-time code.
 MailMessage code_mail(const std::string& to, const std::string& subject, const std::string& intro,

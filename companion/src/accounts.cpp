@@ -1,6 +1,7 @@
 // Sign-up, verification, login and password recovery: the endpoints used before a session exists.
 #include "account_rules.h"
 #include "account_support.h"
+#include "code_mail_limits.h"
 #include "one_time_codes.h"
 #include "routes.h"
 #include "sessions.h"
@@ -29,6 +30,7 @@ Reply register_account(Services& services, const http::Request& request) {
 
   COMPANION_TRY(tx, WriteTransaction::begin(services.db));
   auto& db = tx->connection();
+  if (auto refused = reserve_code_mail(services, db, key, request)) return *refused;
   COMPANION_TRY(existing, user_store::find_by_email_key(db, key));
   std::int64_t user_id = 0;
   std::string address = *email;
@@ -121,10 +123,11 @@ Reply forgot_password(Services& services, const http::Request& request) {
 
   COMPANION_TRY(tx, WriteTransaction::begin(services.db));
   auto& db = tx->connection();
-  COMPANION_TRY(wait, reserve_attempt(db, "reset-mail:" + email_key(email), kResetMails));
+  // Counted whether or not the account exists, so a refusal tells nothing either.
+  if (auto refused = reserve_code_mail(services, db, email_key(email), request)) return *refused;
   COMPANION_TRY(account, user_store::find_by_email_key(db, email_key(email)));
   std::optional<MailMessage> mail;
-  if (account && wait == 0) {
+  if (account) {
     COMPANION_TRY(code, issue_code(db, services.code_key, account->user.id, purpose::kResetPassword));
     mail = code_mail(account->user.email, "Restablecer tu clave de KELT DUZE",
                      "Pediste restablecer la clave de tu cuenta de KELT DUZE. Tu código es:", code);

@@ -98,6 +98,7 @@ bool origin_allowed(std::string_view origin) {
 
 void send_reply(http::Response& response, const Reply& reply) {
   response.status = reply.status;
+  if (reply.retry_after > 0) response.set_header("Retry-After", std::to_string(reply.retry_after));
   if (!reply.file_type.empty()) {
     response.set_header("Content-Disposition", "attachment; filename=\"" + reply.file_name + "\"");
     response.set_content(reply.file_bytes, reply.file_type);

@@ -23,6 +23,7 @@ struct Reply {
   std::string file_type = {};  // when set, `file_bytes` is sent with this content type instead of JSON
   std::string file_bytes = {};
   std::string file_name = {};  // offered as the download's name
+  long long retry_after = 0;  // seconds; when set, sent as Retry-After
 };
 
 Reply json_reply(int status, kelt::Json body);

@@ -75,6 +75,7 @@ int run(const Options& options) {
   ModelGateway models(**db, options.models, options.threads);
   Services services{**db, mailer, hasher, client_throttle, *code_key, *settings_vault, models};
   services.sandbox = &options.sandbox;
+  services.access = &options.access;
   RequestCounts request_counts(**db, std::chrono::seconds(10));
   auto server = make_server(services, request_counts, options.threads);
   FactExtraction fact_extraction(services, std::chrono::seconds(options.models.memory_quiet_seconds));

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <cctype>
 #include <charconv>
 #include <map>
 
@@ -56,6 +57,15 @@ constexpr Setting kSettings[] = {
      "output kept from one sandboxed command; the rest is cut with a marker (default 1048576)"},
     {"--docker-image", "KELT_COMPANION_DOCKER_IMAGE",
      "image of the Docker sandbox (default node:22-bookworm)"},
+    {"--allowed-hosts", "KELT_COMPANION_ALLOWED_HOSTS",
+     "names, separated by commas, that the Host header may carry besides localhost, 127.0.0.1, [::1] and --host, "
+     "e.g. the public name of a reverse proxy in front (default: none)"},
+    {"--code-mails-per-address", "KELT_COMPANION_CODE_MAILS_PER_ADDRESS",
+     "mails with a one-time code one address may get per window (default 5)"},
+    {"--code-mails-per-client", "KELT_COMPANION_CODE_MAILS_PER_CLIENT",
+     "mails with a one-time code one network client may ask for per window (default 5)"},
+    {"--code-mail-window-seconds", "KELT_COMPANION_CODE_MAIL_WINDOW_SECONDS",
+     "the window of both code-mail limits (default 3600)"},
     {"--install-elevation", "KELT_COMPANION_INSTALL_ELEVATION",
      "how tool installation gains root: auto (pkexec unless running as root), pkexec or none (default auto)"},
 };
@@ -94,6 +104,28 @@ kelt::Expected<std::map<std::string, std::string>> parse_provider_urls(const std
     urls[item.substr(0, eq)] = url;
   }
   return urls;
+}
+
+// Host names as the Host header carries them: lower case, IPv6 addresses in brackets.
+kelt::Expected<std::vector<std::string>> parse_host_names(const std::string& text) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find(',', start), text.size());
+    std::string name = text.substr(start, end - start);
+    start = end + 1;
+    if (name.empty()) continue;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool ipv6 = name.find(':') != std::string::npos;
+    if (ipv6 && name.front() != '[') name = "[" + name + "]";
+    for (char c : name) {
+      const bool fits = std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' ||
+                        (ipv6 && (c == ':' || c == '[' || c == ']'));
+      if (!fits) return kelt::fail("a host name may hold letters, digits, dots and hyphens, not \"" + name + "\"");
+    }
+    names.push_back(std::move(name));
+  }
+  return names;
 }
 
 }  // namespace
@@ -232,6 +264,27 @@ kelt::Expected<Options> parse_options(int argc, const char* const* argv, const E
     if (*v != "auto" && *v != "pkexec" && *v != "none")
       return kelt::fail("--install-elevation must be auto, pkexec or none, not \"" + *v + "\"");
     options.sandbox.install_elevation = *v;
+  }
+  if (auto v = get("--allowed-hosts")) {
+    KELT_TRY(names, parse_host_names(*v));
+    options.access.allowed_hosts = std::move(names);
+  }
+  // A service told to listen on a name or address is reached by it.
+  if (options.host != "0.0.0.0" && options.host != "::" && options.host != "[::]") {
+    KELT_TRY(own, parse_host_names(options.host));
+    options.access.allowed_hosts.insert(options.access.allowed_hosts.end(), own.begin(), own.end());
+  }
+  if (auto v = get("--code-mails-per-address")) {
+    KELT_TRY(limit, parse_number("--code-mails-per-address", *v, 1, 1000000));
+    options.access.code_mails_per_address = static_cast<int>(limit);
+  }
+  if (auto v = get("--code-mails-per-client")) {
+    KELT_TRY(limit, parse_number("--code-mails-per-client", *v, 1, 1000000));
+    options.access.code_mails_per_client = static_cast<int>(limit);
+  }
+  if (auto v = get("--code-mail-window-seconds")) {
+    KELT_TRY(seconds, parse_number("--code-mail-window-seconds", *v, 1, 30 * 86400));
+    options.access.code_mail_window_seconds = static_cast<int>(seconds);
   }
   if (options.sandbox.project_roots.empty()) {
     const auto home_variable = env("HOME");

@@ -47,6 +47,15 @@ struct SandboxSettings {
   std::string install_elevation = "auto";
 };
 
+// Which names the Host header may carry, and how many one-time-code mails may go out.
+struct AccessSettings {
+  // Besides the loopback names and --host: e.g. the public name of a reverse proxy in front.
+  std::vector<std::string> allowed_hosts;
+  int code_mails_per_address = 5;  // per window, to one address
+  int code_mails_per_client = 5;   // per window, asked for by one network client
+  int code_mail_window_seconds = 3600;
+};
+
 struct Options {
   std::string host = "127.0.0.1";
   int port = 3001;
@@ -59,6 +68,7 @@ struct Options {
   ModelSettings models;
   int task_run_seconds = 600;  // the longest one run of a scheduled task may take
   SandboxSettings sandbox;
+  AccessSettings access;
   unsigned long long hash_ops = 2;         // libsodium's interactive defaults
   unsigned long long hash_mem_kib = 65536;
   bool show_help = false;

@@ -1,6 +1,7 @@
 #include "server.h"
 
 #include "admin/request_counts.h"
+#include "host_check.h"
 #include "log.h"
 #include "routes.h"
 
@@ -72,7 +73,16 @@ std::unique_ptr<http::Server> make_server(Services& services, RequestCounts& req
   limits.body_bytes_in_flight = 8 * kMaxBodyBytes;
   limits.body_timeout = std::chrono::seconds(30);
   auto server = std::make_unique<http::Server>(limits);
-  server->set_pre_routing_handler(apply_origin_policy);
+  static const std::vector<std::string> no_names;
+  const std::vector<std::string>& allowed_hosts = services.access ? services.access->allowed_hosts : no_names;
+  server->set_pre_routing_handler([&allowed_hosts](const http::Request& request, http::Response& response) {
+    if (auto refused = refuse_host(request, allowed_hosts)) {
+      response.set_header("Connection", "close");
+      send_reply(response, *refused);
+      return http::Server::HandlerResponse::Handled;
+    }
+    return apply_origin_policy(request, response);
+  });
   server->set_error_handler(fill_error_body);
   server->set_request_observer([&request_counts](std::string_view method, std::string_view route, int status) {
     request_counts.record(method, route, status);

@@ -24,6 +24,8 @@ struct Services {
   Scheduler* scheduler = nullptr;  // runs the scheduled tasks; none in tools that only serve records
   // Project roots and the limits of sandboxed commands and installs; the defaults when unset.
   const SandboxSettings* sandbox = nullptr;
+  // Allowed Host names and the code-mail limits; the defaults when unset.
+  const AccessSettings* access = nullptr;
 };
 
 }  // namespace companion

@@ -77,7 +77,9 @@ Child start_child(const std::vector<std::string>& args, const std::string& ready
 
 void Service::start() {
   std::vector<std::string> args = {KELT_COMPANION_BINARY, "--port", "0", "--data-dir", data_dir_.string(),
-                                   "--hash-ops", "1", "--hash-mem-kib", "64", "--threads", "16"};
+                                   "--hash-ops", "1", "--hash-mem-kib", "64", "--threads", "16",
+                                   // Every test client is on loopback, which counts as one client.
+                                   "--code-mails-per-client", "1000"};
   args.insert(args.end(), extra_args_.begin(), extra_args_.end());
   const std::string log_path = (data_dir_.parent_path() / (data_dir_.filename().string() + ".log")).string();
   const Child child = start_child(args, R"(kelt-companion listening on http://127\.0\.0\.1:(\d+)\n)", log_path);

@@ -7,7 +7,9 @@ import path from 'node:path';
 
 export async function startCompanion(binary, extraArgs = []) {
   const dataDir = mkdtempSync(path.join(os.tmpdir(), 'kelt-bench-companion-'));
-  const child = spawn(binary, ['--port', '0', '--data-dir', dataDir, '--hash-ops', '1', '--hash-mem-kib', '64', ...extraArgs], {
+  const child = spawn(binary, ['--port', '0', '--data-dir', dataDir, '--hash-ops', '1', '--hash-mem-kib', '64',
+    // Every benchmark client is on loopback, which the code-mail limit counts as one client.
+    '--code-mails-per-client', '1000000', ...extraArgs], {
     stdio: ['ignore', 'pipe', 'ignore'],
   });
   const base = await new Promise((resolve, reject) => {

@@ -28,7 +28,9 @@ export async function startCompanion(extraArgs: string[] = []): Promise<Companio
   // Cheap password hashing keeps the machine free for the browser; nothing else differs.
   const child = spawn(
     companionBinary(),
-    ['--host', '127.0.0.1', '--port', '0', '--data-dir', dataDir, '--threads', '8', '--hash-ops', '1', '--hash-mem-kib', '8192', ...extraArgs],
+    ['--host', '127.0.0.1', '--port', '0', '--data-dir', dataDir, '--threads', '8', '--hash-ops', '1', '--hash-mem-kib', '8192',
+      // Every browser test is on loopback, which the code-mail limit counts as one client.
+      '--code-mails-per-client', '1000000', ...extraArgs],
     { env, stdio: ['ignore', 'pipe', 'pipe'] },
   );
   const log: string[] = [];
