@@ -81,8 +81,8 @@ TEST_F(HostCheck, AForeignHostGets421AndNothingRuns) {
 TEST_F(HostCheck, LoopbackAndConfiguredNamesWithPortsAreServed) {
   const std::string port = std::to_string(service.port());
   int n = 0;
-  for (const std::string host : {"localhost:" + port, "127.0.0.1:" + port, "[::1]:" + port, "localhost",
-                                 "kelt.example.com:8443"}) {
+  for (const std::string& host : std::vector<std::string>{"localhost:" + port, "127.0.0.1:" + port, "[::1]:" + port,
+                                                          "localhost", "kelt.example.com:8443"}) {
     const std::string email = "ana" + std::to_string(++n) + "@example.com";
     auto answer = service.send("POST", "/api/register", registration(email).dump(), {{"Host", host}});
     EXPECT_EQ(answer.status, 201) << host << ": " << answer.text;
@@ -112,7 +112,7 @@ TEST_F(HostCheck, Http11WithoutHostIs400AndHttp10WithoutHostIsServed) {
 }
 
 // Every route that mails a code draws from the same count of the address it mails.
-TEST(CodeMailLimits, TheSixthCodeMailToOneAddressIn429WithRetryAfterAndNoMail) {
+TEST(CodeMailLimits, TheSixthCodeMailToOneAddressGets429WithRetryAfterAndNoMail) {
   TempDir dir;
   Service service(dir.path() / "data", {"--code-mails-per-client", "100"});
   const std::string token = service.sign_up("ana@example.com");                                        // 1
