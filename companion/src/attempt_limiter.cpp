@@ -71,8 +71,8 @@ kelt::Expected<long long> ClientThrottle::take(const std::string& client) {
   KELT_CHECK(prune_full_buckets(tx->connection(), now));
   KELT_TRY(granted, tx->connection().query("INSERT INTO throttles (key, full_at) VALUES (?1, ?2 + ?3) "
                               "ON CONFLICT (key) DO UPDATE SET "
-                              "full_at = CASE WHEN full_at < ?2 THEN ?2 ELSE full_at END + ?3 "
-                              "WHERE full_at - ?2 <= ?4 RETURNING full_at",
+                              "full_at = CASE WHEN throttles.full_at < ?2 THEN ?2 ELSE throttles.full_at END + ?3 "
+                              "WHERE throttles.full_at - ?2 <= ?4 RETURNING full_at",
                               {key, now, step, room}));
   long long wait = 0;
   if (!granted.empty()) {
