@@ -14,6 +14,8 @@ DEBIAN_PACKAGES=(
   libmongoc-dev libbson-dev
   # companion
   libsqlite3-dev libsodium-dev libcurl4-openssl-dev sqlite3 libzip-dev
+  # the companion on PostgreSQL, and the real server its test suite starts
+  libpq-dev postgresql
   # the companion's command sandbox
   bubblewrap
   # the slide-deck test opens decks with LibreOffice Impress

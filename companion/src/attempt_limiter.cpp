@@ -42,9 +42,10 @@ kelt::Expected<long long> reserve_attempt(Connection& connection, const std::str
   KELT_TRY(granted, connection.query(
                         "INSERT INTO attempts (key, used, window_ends) VALUES (?1, 1, ?2 + ?3) "
                         "ON CONFLICT (key) DO UPDATE SET "
-                        "used = CASE WHEN window_ends <= ?2 THEN 1 ELSE used + 1 END, "
-                        "window_ends = CASE WHEN window_ends <= ?2 THEN excluded.window_ends ELSE window_ends END "
-                        "WHERE window_ends <= ?2 OR used < ?4 RETURNING used",
+                        "used = CASE WHEN attempts.window_ends <= ?2 THEN 1 ELSE attempts.used + 1 END, "
+                        "window_ends = CASE WHEN attempts.window_ends <= ?2 THEN excluded.window_ends "
+                        "ELSE attempts.window_ends END "
+                        "WHERE attempts.window_ends <= ?2 OR attempts.used < ?4 RETURNING used",
                         {key, now, length_ms, static_cast<std::int64_t>(window.limit)}));
   if (!granted.empty()) {
     if (granted.front().integer("used") == window.limit) log_line("attempts used up until the window ends: " + key);

@@ -61,7 +61,7 @@ Reply chat_reply(int status, const Row& row) {
 // The history lists the chat touched last first; two writes within one millisecond must
 // still keep their order, so a touch is always later than the user's previous one.
 const std::string kLaterThanAnyOther =
-    "MAX(?, COALESCE((SELECT MAX(updated_at) FROM chats WHERE user_id = ?), 0) + 1)";
+    "(SELECT MAX(later) FROM (SELECT ? AS later UNION ALL SELECT MAX(updated_at) + 1 FROM chats WHERE user_id = ?) AS candidates)";
 
 const OwnedRecords kChats{
     .select_one = "SELECT id, title, tags, created_at, updated_at, messages FROM chats WHERE id = ? AND user_id = ?",

@@ -1,6 +1,4 @@
 #pragma once
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -8,7 +6,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -37,30 +34,44 @@ struct Row {
   size_t index_of(std::string_view name) const;
 };
 
-// One SQLite connection with its prepared statements kept for reuse. Every value reaches
-// SQL through a bound parameter; statement text is always a constant of ours.
+// The SQL a connection speaks. Statements are written once for both where they can be;
+// the few that cannot (full-text search, schema steps) pick their text by dialect.
+enum class Dialect { sqlite, postgresql };
+
+// One connection to the service's database. Every value reaches SQL through a bound `?`
+// parameter (`?N` to reuse one); statement text is always a constant of ours.
 class Connection {
  public:
-  static kelt::Expected<std::unique_ptr<Connection>> open(const std::filesystem::path& file, Synchronous synchronous);
-  ~Connection();
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-
-  kelt::Expected<std::vector<Row>> query(const std::string& sql, std::initializer_list<SqlValue> params = {});
+  virtual ~Connection() = default;
+  virtual Dialect dialect() const = 0;
+  virtual kelt::Expected<std::vector<Row>> query(const std::string& sql, std::initializer_list<SqlValue> params = {}) = 0;
   // Runs a statement that returns no rows; answers the number of rows it changed.
-  kelt::Expected<std::int64_t> run(const std::string& sql, std::initializer_list<SqlValue> params = {});
-  // Runs a script of statements without parameters (migrations, pragmas).
-  kelt::Expected<void> exec_script(const std::string& sql);
-  std::int64_t last_insert_rowid() const;
-
- private:
-  explicit Connection(sqlite3* db) : db_(db) {}
-  kelt::Expected<sqlite3_stmt*> prepared(const std::string& sql, std::initializer_list<SqlValue> params);
-  std::string last_error() const;
-
-  sqlite3* db_;
-  std::unordered_map<std::string, sqlite3_stmt*> statements_;
+  virtual kelt::Expected<std::int64_t> run(const std::string& sql, std::initializer_list<SqlValue> params = {}) = 0;
+  // Runs a script of statements without parameters (migrations, settings).
+  virtual kelt::Expected<void> exec_script(const std::string& sql) = 0;
+  // Starts a transaction that no other writer (of this process or another sharing the
+  // database) runs beside until it ends.
+  virtual kelt::Expected<void> begin_write() = 0;
+  // False once the connection is lost: the pool then drops it instead of lending it again.
+  virtual bool healthy() const { return true; }
+  // The text for this connection's dialect.
+  const char* pick(const char* sqlite, const char* postgresql) const {
+    return dialect() == Dialect::sqlite ? sqlite : postgresql;
+  }
 };
+
+// Where the database lives: how a connection to it is made.
+class Engine {
+ public:
+  virtual ~Engine() = default;
+  virtual kelt::Expected<std::unique_ptr<Connection>> connect() = 0;
+  // Where the data lives, for the log: never a password.
+  virtual std::string describe() const = 0;
+};
+
+// Errors that mean the database cannot be reached right now (not a fault in the request)
+// start with this; handlers answer them with 503.
+inline constexpr std::string_view kDatabaseUnavailable = "database unavailable: ";
 
 class Database;
 
@@ -79,9 +90,9 @@ class Lease {
   std::unique_ptr<Connection> connection_;
 };
 
-// Writes go one at a time through this: it holds the service's write lock and an
-// IMMEDIATE transaction, rolled back unless commit() succeeds. Queueing writers on a mutex
-// keeps them out of SQLite's sleeping busy handler.
+// Writes go one at a time through this: it holds the service's write lock and the engine's
+// exclusive write transaction, rolled back unless commit() succeeds. Queueing writers on a
+// mutex keeps them out of the engine's own waiting.
 class WriteTransaction {
  public:
   static kelt::Expected<std::unique_ptr<WriteTransaction>> begin(Database& db);
@@ -98,21 +109,23 @@ class WriteTransaction {
   bool open_ = true;
 };
 
-// The service's database: a pool of connections to one file in WAL mode, migrated on open.
+// The service's database: a pool of connections to one engine, migrated on open.
 class Database {
  public:
+  // The embedded default: one SQLite file in WAL mode.
   static kelt::Expected<std::unique_ptr<Database>> open(const std::filesystem::path& file,
                                                         Synchronous synchronous = Synchronous::full);
+  static kelt::Expected<std::unique_ptr<Database>> open(std::unique_ptr<Engine> engine);
   kelt::Expected<Lease> connection();
+  std::string describe() const { return engine_->describe(); }
 
  private:
   friend class Lease;
   friend class WriteTransaction;
-  Database(std::filesystem::path file, Synchronous synchronous) : file_(std::move(file)), synchronous_(synchronous) {}
+  explicit Database(std::unique_ptr<Engine> engine) : engine_(std::move(engine)) {}
   void give_back(std::unique_ptr<Connection> connection);
 
-  std::filesystem::path file_;
-  Synchronous synchronous_;
+  std::unique_ptr<Engine> engine_;
   std::mutex pool_mutex_;
   std::vector<std::unique_ptr<Connection>> idle_;
   std::mutex write_mutex_;

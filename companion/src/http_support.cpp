@@ -1,6 +1,7 @@
 #include "http_support.h"
 
 #include "common/bounded_json.h"
+#include "database.h"
 #include "log.h"
 #include "plain_text.h"
 
@@ -29,6 +30,10 @@ Reply file_reply(std::string bytes, std::string content_type, std::string name) 
 }
 
 Reply internal_error(std::string_view what) {
+  if (what.starts_with(kDatabaseUnavailable)) {
+    log_line(std::string(what));
+    return error_reply(503, "La base de datos no responde. Inténtalo de nuevo en unos segundos.");
+  }
   log_line("internal error: " + std::string(what));
   return error_reply(500, "Error interno del servicio. Inténtalo de nuevo.");
 }

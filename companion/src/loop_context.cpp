@@ -67,7 +67,7 @@ Reply loop_context(Services& services, const http::Request& request) {
   COMPANION_TRY(lease, services.db.connection());
   // More rows than are listed, so that repeats of one rejection do not crowd out the rest.
   COMPANION_TRY(rows, lease->query("SELECT context, text FROM loop_telemetry WHERE user_id = ? AND action = 'rejected' "
-                                   "ORDER BY context IS ? DESC, id DESC LIMIT 64",
+                                   "ORDER BY context IS NOT DISTINCT FROM ? DESC, id DESC LIMIT 64",
                                    {session.user.id, file.empty() ? SqlValue(nullptr) : SqlValue(file)}));
   std::vector<std::string> lines;
   std::set<std::string> listed;

@@ -15,6 +15,7 @@
 #include "attempt_limiter.h"
 #include "code_key.h"
 #include "database.h"
+#include "storage/postgres_engine.h"
 #include "log.h"
 #include "mailer.h"
 #include "migrate_to.h"
@@ -63,7 +64,9 @@ int run(const Options& options) {
     std::cerr << "kelt-companion: " << settings_vault.error() << "\n";
     return 1;
   }
-  auto db = Database::open(options.data_dir / "companion.db", options.synchronous);
+  auto db = options.database_url.empty()
+                ? Database::open(options.data_dir / "companion.db", options.synchronous)
+                : Database::open(std::make_unique<PostgresEngine>(options.database_url));
   if (!db) {
     std::cerr << "kelt-companion: " << db.error() << "\n";
     return 1;
@@ -106,9 +109,9 @@ int run(const Options& options) {
     server->stop();
   });
 
-  log_line("database " + (options.data_dir / "companion.db").string() + " (schema " +
+  log_line("database " + (*db)->describe() + " (schema " +
            std::to_string(latest_schema_version()) + ")");
-  if (options.synchronous == Synchronous::normal) log_line("warning: --sync=normal, a power loss may lose the last commits");
+  if (options.synchronous == Synchronous::normal && options.database_url.empty()) log_line("warning: --sync=normal, a power loss may lose the last commits");
   log_line(options.mail.smtp_url.empty() ? "mail goes to the outbox " + outbox.string() : std::string("mail goes by SMTP"));
   if (!is_loopback(options.host)) log_line("warning: listening beyond this machine over plain HTTP");
   const bool ipv6 = options.host.find(':') != std::string::npos;

@@ -98,11 +98,9 @@ bool filler_word(const std::string& key) {
   return kFiller.contains(key);
 }
 
-// The words of the user's query, each quoted as an FTS5 string, joined by OR: whatever the
-// query holds (NEAR, *, quotes, OR, -, column names) is matched as plain words, never run
-// as query syntax. Filler words count only when the query has nothing else. Empty when the
-// query has no words.
-std::string fts_expression(std::string_view query) {
+// The words of the user's query that are worth searching for: filler words count only when
+// the query has nothing else. Empty when the query has no words.
+std::vector<std::string> search_words(std::string_view query) {
   std::vector<std::string> words;
   std::set<std::string> seen;
   std::string word;
@@ -122,20 +120,32 @@ std::string fts_expression(std::string_view query) {
   }
   flush();
   const bool only_filler = std::all_of(words.begin(), words.end(), [](const auto& w) { return filler_word(loose_key(w)); });
+  std::erase_if(words, [&](const auto& w) { return !only_filler && filler_word(loose_key(w)); });
+  return words;
+}
+
+// Each word quoted as a literal of the engine's query language, joined by OR: whatever the
+// query holds (NEAR, *, quotes, OR, -, :, column names) is matched as plain words, never run
+// as query syntax. FTS5 quotes with "" doubled; tsquery with '' doubled and \ escaped.
+std::string search_expression(Dialect dialect, const std::vector<std::string>& words) {
+  const char quote = dialect == Dialect::sqlite ? '"' : '\'';
   std::string expression;
   for (const auto& w : words) {
-    if (!only_filler && filler_word(loose_key(w))) continue;
-    std::string quoted = "\"";
-    for (char c : w) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    expression += (expression.empty() ? "" : " OR ") + quoted + "\"";
+    std::string quoted(1, quote);
+    for (char c : w) {
+      if (c == quote) quoted += c;
+      if (c == '\\' && dialect == Dialect::postgresql) quoted += c;
+      quoted += c;
+    }
+    expression += (expression.empty() ? "" : dialect == Dialect::sqlite ? " OR " : " | ") + quoted + quote;
   }
   return expression;
 }
 
 // The best hits among the user's memories and chats, best first, as context lines. Titles
 // weigh twice the messages; another user's rows never join.
-Step<std::vector<std::string>> search_lines(Connection& db, std::int64_t user_id, const std::string& expression) {
-  static const std::string kSearch =
+Step<std::vector<std::string>> search_lines(Connection& db, std::int64_t user_id, const std::vector<std::string>& words) {
+  static const std::string kSqliteSearch =
       "SELECT 'memory' AS kind, m.key_fact AS title, '' AS snippet, bm25(memories_fts) AS score "
       "  FROM memories_fts JOIN memories m ON m.id = memories_fts.rowid "
       " WHERE memories_fts MATCH ?1 AND m.user_id = ?2 "
@@ -144,7 +154,21 @@ Step<std::vector<std::string>> search_lines(Connection& db, std::int64_t user_id
       "  FROM chats_fts JOIN chats c ON c.rowid = chats_fts.rowid AND c.id = chats_fts.chat_id "
       " WHERE chats_fts MATCH ?1 AND c.user_id = ?2 "
       "ORDER BY score LIMIT " + std::to_string(kSearchHits);
-  auto rows = as_step(db.query(kSearch, {expression, user_id}));
+  // Ranked first, and only the few hits kept get a snippet cut from their text.
+  static const std::string kPostgresSearch =
+      "WITH q AS (SELECT to_tsquery('simple', search_fold(?1)) AS query), "
+      "hits AS ("
+      "  SELECT 'memory' AS kind, m.key_fact AS title, NULL AS messages, -ts_rank(m.search, q.query) AS score "
+      "    FROM memories m, q WHERE m.search @@ q.query AND m.user_id = ?2 "
+      "  UNION ALL "
+      "  SELECT 'chat', c.title, c.messages, -ts_rank('{0, 0, 0.5, 1}', c.search, q.query) "
+      "    FROM chats c, q WHERE c.search @@ q.query AND c.user_id = ?2 "
+      "  ORDER BY score LIMIT " + std::to_string(kSearchHits) + ") "
+      "SELECT kind, title, CASE WHEN kind = 'chat' THEN ts_headline('simple', coalesce(chat_text(messages), ''), q.query, "
+      "'StartSel=\"\", StopSel=\"\", MaxWords=48, MinWords=16, FragmentDelimiter=…, MaxFragments=1') ELSE '' END AS snippet "
+      "  FROM hits, q ORDER BY score";
+  const std::string expression = search_expression(db.dialect(), words);
+  auto rows = as_step(db.query(db.dialect() == Dialect::sqlite ? kSqliteSearch : kPostgresSearch, {expression, user_id}));
   if (!rows) return std::unexpected(std::move(rows.error()));
   std::vector<std::string> lines;
   for (const auto& row : *rows) {
@@ -178,9 +202,9 @@ Reply rag_search(Services& services, const http::Request& request) {
 
   std::vector<std::string> lines;
   if (use_memory) {
-    if (const std::string expression = fts_expression(query); !expression.empty()) {
+    if (const auto words = search_words(query); !words.empty()) {
       COMPANION_TRY(lease, services.db.connection());
-      COMPANION_TRY(hits, search_lines(*lease, session.user.id, expression));
+      COMPANION_TRY(hits, search_lines(*lease, session.user.id, words));
       lines = std::move(hits);
     }
   }

@@ -11,9 +11,9 @@ kelt::Expected<StoredFact> remember_fact(Connection& db, std::int64_t user_id, c
   for (auto& row : existing) {
     if (loose_key(row.text("key_fact")) == key) return StoredFact{std::move(row), false};
   }
-  KELT_TRY(inserted, db.run("INSERT INTO memories (user_id, key_fact, created_at) VALUES (?, ?, ?)", {user_id, fact, now_ms()}));
-  (void)inserted;
-  const std::int64_t id = db.last_insert_rowid();
+  KELT_TRY(inserted, db.query("INSERT INTO memories (user_id, key_fact, created_at) VALUES (?, ?, ?) RETURNING id",
+                              {user_id, fact, now_ms()}));
+  const std::int64_t id = inserted.front().integer("id");
   KELT_TRY(pruned, db.run("DELETE FROM memories WHERE user_id = ? AND id <= (SELECT id FROM memories WHERE user_id = ? "
                           "ORDER BY id DESC LIMIT 1 OFFSET ?)",
                           {user_id, user_id, kMaxMemoriesPerUser}));

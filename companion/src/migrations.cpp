@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "storage/postgres_steps.h"
+
 namespace companion {
 namespace {
 
@@ -208,12 +210,13 @@ ALTER TABLE task_runs ADD COLUMN claimed_until BIGINT NOT NULL DEFAULT 0;
 
 int latest_schema_version() { return static_cast<int>(kSteps.size()); }
 
-kelt::Expected<void> apply_migrations(Connection& connection) {
+namespace {
+
+kelt::Expected<void> apply_sqlite(Connection& connection) {
   KELT_TRY(rows, connection.query("PRAGMA user_version"));
   const auto current = rows.empty() ? 0 : rows.front().integer("user_version");
   if (current > latest_schema_version()) {
-    return kelt::fail("the database was written by a newer kelt-companion (schema " +
-                      std::to_string(current) + ")");
+    return kelt::fail("the database was written by a newer kelt-companion (schema " + std::to_string(current) + ")");
   }
   for (auto step = current; step < latest_schema_version(); ++step) {
     const std::string script = std::string("BEGIN IMMEDIATE;\n") + kSteps[step] +
@@ -224,6 +227,43 @@ kelt::Expected<void> apply_migrations(Connection& connection) {
     }
   }
   return {};
+}
+
+// Each step in its own transaction under the writers' lock, the version read again inside
+// it: instances starting together apply every step once.
+kelt::Expected<void> apply_postgres(Connection& connection) {
+  const auto steps = postgres_steps();
+  if (steps.size() != kSteps.size()) return kelt::fail("the PostgreSQL schema steps do not match the SQLite ones");
+  for (int step = 0;; ++step) {
+    KELT_CHECK(connection.begin_write());
+    auto applied = [&]() -> kelt::Expected<bool> {
+      KELT_CHECK(connection.exec_script("CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL)"));
+      KELT_TRY(rows, connection.query("SELECT version FROM schema_version"));
+      if (rows.empty()) KELT_CHECK(connection.run("INSERT INTO schema_version (version) VALUES (0)"));
+      const auto current = rows.empty() ? 0 : rows.front().integer("version");
+      if (current > latest_schema_version()) {
+        return kelt::fail("the database was written by a newer kelt-companion (schema " + std::to_string(current) + ")");
+      }
+      if (current == latest_schema_version()) return false;
+      if (auto done = connection.exec_script(steps[current]); !done) {
+        return kelt::fail("migration " + std::to_string(current + 1) + " failed: " + done.error());
+      }
+      KELT_CHECK(connection.run("UPDATE schema_version SET version = ?", {current + 1}));
+      return true;
+    }();
+    if (!applied) {
+      (void)connection.exec_script("ROLLBACK");
+      return kelt::fail(applied.error());
+    }
+    KELT_CHECK(connection.exec_script("COMMIT"));
+    if (!*applied) return {};
+  }
+}
+
+}  // namespace
+
+kelt::Expected<void> apply_migrations(Connection& connection) {
+  return connection.dialect() == Dialect::sqlite ? apply_sqlite(connection) : apply_postgres(connection);
 }
 
 }  // namespace companion

@@ -4,7 +4,8 @@
 namespace companion {
 
 // Brings the schema up to date: each numbered step runs once, in order, inside its own
-// transaction, and PRAGMA user_version records the last one applied.
+// transaction; SQLite's PRAGMA user_version, or PostgreSQL's schema_version table, records the
+// last one applied.
 kelt::Expected<void> apply_migrations(Connection& connection);
 
 // The schema version this build expects.

@@ -26,6 +26,10 @@ constexpr Setting kSettings[] = {
     {"--settings-key-file", "KELT_COMPANION_SETTINGS_KEY_FILE",
      "the 32-byte secret that encrypts the provider keys saved by the administrator, created when missing "
      "(default DATA_DIR/settings.key); instances sharing one database must share it"},
+    {"--database", "KELT_COMPANION_DATABASE",
+     "a PostgreSQL connection string, postgresql://user@host:port/name, to keep the data there instead of "
+     "DATA_DIR/companion.db (SQLite); give the password in PGPASSWORD or ~/.pgpass, not here, since flags show "
+     "in `ps`"},
     {"--sync", "KELT_COMPANION_SYNC",
      "full (default) or normal: normal commits faster but may lose the last commits on a power loss"},
     {"--threads", "KELT_COMPANION_THREADS", "request handler threads (default 16)"},
@@ -199,6 +203,12 @@ kelt::Expected<Options> parse_options(int argc, const char* const* argv, const E
   if (auto v = get("--settings-key-file")) {
     if (v->empty()) return kelt::fail("--settings-key-file must not be empty");
     options.settings_key_file = *v;
+  }
+  if (auto v = get("--database")) {
+    if (!v->starts_with("postgresql://") && !v->starts_with("postgres://")) {
+      return kelt::fail("--database must be a connection string starting with postgresql://");
+    }
+    options.database_url = *v;
   }
   if (auto v = get("--sync")) {
     if (*v == "full") options.synchronous = Synchronous::full;

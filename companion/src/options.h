@@ -63,6 +63,7 @@ struct Options {
   std::filesystem::path code_key_file;  // code.key in the data folder unless set
   std::filesystem::path settings_key_file;  // settings.key in the data folder unless set
   Synchronous synchronous = Synchronous::full;
+  std::string database_url;  // PostgreSQL connection string; empty: the SQLite file in data_dir
   int threads = 16;  // handlers only; slow connections wait on the I/O thread
   MailSettings mail;
   ModelSettings models;

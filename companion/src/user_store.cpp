@@ -45,11 +45,11 @@ kelt::Expected<bool> email_key_taken(Connection& connection, std::string_view em
 kelt::Expected<std::int64_t> insert_pending(Connection& connection, const NewUser& user) {
   KELT_TRY(count, connection.query("SELECT COUNT(*) AS users FROM users"));
   const std::string role = count.front().integer("users") == 0 ? "CEO" : "USER";
-  KELT_CHECK(connection.run(
+  KELT_TRY(inserted, connection.query(
       "INSERT INTO users (email, email_key, password_hash, first_name, last_name, pseudonym, role, verified, created_at) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)",
+      "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?) RETURNING id",
       {user.email, user.email_key, user.password_hash, user.first_name, user.last_name, user.pseudonym, role, now_ms()}));
-  return connection.last_insert_rowid();
+  return inserted.front().integer("id");
 }
 
 kelt::Expected<void> mark_verified(Connection& connection, std::int64_t user_id) {

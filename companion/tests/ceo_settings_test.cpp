@@ -19,6 +19,7 @@
 #include "provider_settings.h"
 #include "secrets.h"
 #include "service_harness.h"
+#include "test_database.h"
 #include "settings_vault.h"
 #include "utc_time.h"
 
@@ -264,7 +265,7 @@ TEST_F(CeoSettings, TheSettingsKeyFileIsPrivateAndOutlivesARestart) {
   // The service's own reading, as the gateway will use it: the keys come back whole.
   service.reset();
   ASSERT_TRUE(init_secrets());
-  auto db = Database::open(dir.path() / "data" / "companion.db");
+  auto db = open_test_database(dir.path() / "data");
   auto vault = SettingsVault::load_or_create(key_file);
   auto code_key = CodeKey::load_or_create(dir.path() / "data" / "code.key");
   ASSERT_TRUE(db && vault && code_key);

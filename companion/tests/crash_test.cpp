@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "service_harness.h"
+#include "test_database.h"
 
 namespace companion::testing {
 namespace {
@@ -64,9 +65,11 @@ TEST(CrashSafety, AcknowledgedChatWritesSurviveKill9) {
     // A write in flight at the kill may have landed too, but only whole.
     EXPECT_EQ(messages, numbered_messages(id, static_cast<int>(messages.size()))) << id;
   }
-  const auto integrity = query_database(service.data_dir(), "PRAGMA integrity_check");
-  ASSERT_EQ(integrity.size(), 1u);
-  EXPECT_EQ(integrity[0][0], "ok");
+  if (!test_postgres_url()) {  // PostgreSQL checks its own files on recovery
+    const auto integrity = query_database(service.data_dir(), "PRAGMA integrity_check");
+    ASSERT_EQ(integrity.size(), 1u);
+    EXPECT_EQ(integrity[0][0], "ok");
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "scheduler/run_store.h"
 #include "scheduler/scheduler.h"
 #include "service_harness.h"
+#include "test_database.h"
 
 namespace companion::testing {
 namespace {
@@ -67,7 +68,7 @@ class SchedulerTest : public ::testing::Test {
   std::optional<Scheduler> scheduler;
 
   void SetUp() override {
-    auto opened = Database::open(dir.path() / "companion.db");
+    auto opened = open_test_database(dir.path());
     ASSERT_TRUE(opened) << opened.error();
     db = std::move(*opened);
     sql("INSERT INTO users (id, email, email_key, password_hash, first_name, last_name, pseudonym, role, created_at) "

@@ -1,5 +1,7 @@
 #include "service_harness.h"
 
+#include <libpq-fe.h>
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -12,6 +14,8 @@
 #include <regex>
 #include <stdexcept>
 #include <thread>
+
+#include "test_database.h"
 
 namespace companion::testing {
 
@@ -80,6 +84,7 @@ void Service::start() {
                                    "--hash-ops", "1", "--hash-mem-kib", "64", "--threads", "16",
                                    // Every test client is on loopback, which counts as one client.
                                    "--code-mails-per-client", "1000"};
+  for (auto& arg : database_arguments(data_dir_)) args.push_back(std::move(arg));
   args.insert(args.end(), extra_args_.begin(), extra_args_.end());
   const std::string log_path = (data_dir_.parent_path() / (data_dir_.filename().string() + ".log")).string();
   const Child child = start_child(args, R"(kelt-companion listening on http://127\.0\.0\.1:(\d+)\n)", log_path);
@@ -195,7 +200,36 @@ std::string Service::sign_up(const std::string& email, const std::string& passwo
   return login(email, password);
 }
 
+namespace {
+
+std::vector<std::vector<std::string>> query_postgres(const std::string& url, const std::string& sql) {
+  std::vector<std::vector<std::string>> rows;
+  PGconn* db = PQconnectdb(url.c_str());
+  if (PQstatus(db) != CONNECTION_OK) {
+    ADD_FAILURE() << "cannot open the database: " << PQerrorMessage(db);
+    PQfinish(db);
+    return rows;
+  }
+  PGresult* result = PQexec(db, sql.c_str());
+  const auto status = PQresultStatus(result);
+  if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+    ADD_FAILURE() << PQresultErrorMessage(result);
+  } else {
+    for (int r = 0; r < PQntuples(result); ++r) {
+      std::vector<std::string> row;
+      for (int c = 0; c < PQnfields(result); ++c) row.emplace_back(PQgetvalue(result, r, c));
+      rows.push_back(std::move(row));
+    }
+  }
+  PQclear(result);
+  PQfinish(db);
+  return rows;
+}
+
+}  // namespace
+
 std::vector<std::vector<std::string>> query_database(const std::filesystem::path& data_dir, const std::string& sql) {
+  if (test_postgres_url()) return query_postgres(postgres_database_for(data_dir), sql);
   sqlite3* db = nullptr;
   std::vector<std::vector<std::string>> rows;
   if (sqlite3_open_v2((data_dir / "companion.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {

@@ -81,7 +81,8 @@ class Service {
   std::set<std::string> taken_mail_;
 };
 
-// Runs one SQL query on the service's database file from outside (the service may be running).
+// Runs one SQL query on the service's database from outside (the service may be running):
+// its SQLite file, or its PostgreSQL database when the suite runs on PostgreSQL.
 std::vector<std::vector<std::string>> query_database(const std::filesystem::path& data_dir, const std::string& sql);
 
 }  // namespace companion::testing

@@ -6,6 +6,7 @@
 #include "http_support.h"
 #include "secrets.h"
 #include "service_harness.h"
+#include "test_database.h"
 #include "user_store.h"
 
 namespace companion::testing {
@@ -16,7 +17,7 @@ struct OpenDatabase {
   std::unique_ptr<Database> db;
   std::optional<Lease> lease;
   OpenDatabase() {
-    auto opened = Database::open(dir.path() / "companion.db");
+    auto opened = open_test_database(dir.path());
     if (!opened) throw std::runtime_error(opened.error());
     db = std::move(*opened);
     auto borrowed = db->connection();

@@ -16,6 +16,7 @@
 #include "mailer.h"
 #include "secrets.h"
 #include "service_harness.h"
+#include "test_database.h"
 #include "settings_vault.h"
 #include "utc_time.h"
 
@@ -192,7 +193,7 @@ TEST_F(UsageStats, TokenUsageIsSummedPerAccountAndProviderOverTheDays) {
   const std::int64_t ana = std::stoll(user_id("ana@example.com"));
   const std::int64_t boss = std::stoll(user_id("ceo@example.com"));
   {
-    auto db = Database::open(data / "companion.db");
+    auto db = open_test_database(data);
     ASSERT_TRUE(db) << db.error();
     auto vault = SettingsVault::load_or_create(data / "settings.key");
     auto code_key = CodeKey::load_or_create(data / "code.key");

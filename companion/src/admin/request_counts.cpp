@@ -8,8 +8,9 @@ namespace {
 
 constexpr const char* kAddCounts =
     "INSERT INTO request_counts (day, endpoint, requests, client_errors, server_errors) VALUES (?, ?, ?, ?, ?) "
-    "ON CONFLICT(day, endpoint) DO UPDATE SET requests = requests + excluded.requests, "
-    "client_errors = client_errors + excluded.client_errors, server_errors = server_errors + excluded.server_errors";
+    "ON CONFLICT(day, endpoint) DO UPDATE SET requests = request_counts.requests + excluded.requests, "
+    "client_errors = request_counts.client_errors + excluded.client_errors, "
+    "server_errors = request_counts.server_errors + excluded.server_errors";
 
 bool is_quantifier(char c) { return c == '?' || c == '*' || c == '+'; }
 

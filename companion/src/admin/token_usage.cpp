@@ -13,9 +13,9 @@ namespace {
 constexpr const char* kAddUsage =
     "INSERT INTO token_usage (user_id, provider, day, requests, tokens_in, tokens_out, estimated_requests) "
     "VALUES (?, ?, ?, 1, ?, ?, ?) "
-    "ON CONFLICT(user_id, provider, day) DO UPDATE SET requests = requests + excluded.requests, "
-    "tokens_in = tokens_in + excluded.tokens_in, tokens_out = tokens_out + excluded.tokens_out, "
-    "estimated_requests = estimated_requests + excluded.estimated_requests";
+    "ON CONFLICT(user_id, provider, day) DO UPDATE SET requests = token_usage.requests + excluded.requests, "
+    "tokens_in = token_usage.tokens_in + excluded.tokens_in, tokens_out = token_usage.tokens_out + excluded.tokens_out, "
+    "estimated_requests = token_usage.estimated_requests + excluded.estimated_requests";
 
 kelt::Expected<void> add_usage(Database& db, std::int64_t user_id, std::string_view provider, const TokenCount& count) {
   KELT_TRY(tx, WriteTransaction::begin(db));

@@ -19,7 +19,7 @@ constexpr std::int64_t kMaxDays = 366;
 constexpr const char* kTokenTotals =
     "SELECT t.user_id AS user_id, u.email AS email, t.provider AS provider, SUM(t.requests) AS requests, "
     "SUM(t.tokens_in) AS tokens_in, SUM(t.tokens_out) AS tokens_out, SUM(t.estimated_requests) AS estimated_requests "
-    "FROM token_usage t JOIN users u ON u.id = t.user_id WHERE t.day >= ? GROUP BY t.user_id, t.provider "
+    "FROM token_usage t JOIN users u ON u.id = t.user_id WHERE t.day >= ? GROUP BY t.user_id, u.email, t.provider "
     "ORDER BY SUM(t.tokens_in) + SUM(t.tokens_out) DESC, t.user_id, t.provider";
 
 Step<std::int64_t> days_param(const http::Request& request) {
