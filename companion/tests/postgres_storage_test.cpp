@@ -96,7 +96,9 @@ TEST(PostgresStorage, ALostServerIsAnsweredWith503AndTheServiceRecovers) {
   const std::string token = service.sign_up("ana@example.com");
   ASSERT_EQ(service.post("/api/chats", {{"firstMessage", "Hola"}}, token).status, 201);
   const std::string url = postgres_database_for(service.data_dir());
-  const std::string name = url.substr(url.rfind('/') + 1, url.find('?') - url.rfind('/') - 1);
+  const size_t slash = url.find('/', url.find("://") + 3);
+  const std::string name = url.substr(slash + 1, url.find('?', slash) - slash - 1);
+  ASSERT_TRUE(name.starts_with("kelt_test_")) << name;
 
   // Every open connection is cut and no new one is let in, as when the server goes down.
   administer("ALTER DATABASE " + name + " ALLOW_CONNECTIONS false");
