@@ -7,7 +7,7 @@ namespace {
 
 // Append only, like the SQLite steps. Integers are BIGINT (SQLite's are 64-bit); tables whose
 // lists break ties by insertion order get an explicit `rowid`, which SQLite has implicitly.
-constexpr std::array<const char*, 7> kSteps = {
+constexpr std::array<const char*, 8> kSteps = {
     // 1: accounts, sessions, one-time codes, chats, memory, scheduled tasks.
     R"sql(
 CREATE TABLE users (
@@ -173,6 +173,16 @@ CREATE TABLE task_runs (
 );
 CREATE INDEX task_runs_by_task ON task_runs(task_id, started_at);
 CREATE INDEX task_runs_by_status ON task_runs(status);
+)sql",
+    // 8: what instances sharing the database must agree on: each throttle's buckets, and which
+    // instance carries out a run, held while it renews the claim.
+    R"sql(
+CREATE TABLE throttles (
+  key TEXT PRIMARY KEY,
+  full_at BIGINT NOT NULL
+);
+ALTER TABLE task_runs ADD COLUMN owner TEXT NOT NULL DEFAULT '';
+ALTER TABLE task_runs ADD COLUMN claimed_until BIGINT NOT NULL DEFAULT 0;
 )sql",
 };
 
