@@ -6,6 +6,8 @@
 #include <set>
 #include <utility>
 
+#include "storage/postgres_engine.h"
+
 namespace companion {
 namespace {
 
@@ -54,6 +56,23 @@ kelt::Expected<std::vector<std::string>> columns_of(Database& db, const std::str
   return columns;
 }
 
+// PostgreSQL numbers new rows from a sequence that copied ids did not move: it is set past
+// the highest id copied, so the next row the service adds does not collide.
+kelt::Expected<void> move_identities_past(Connection& target, const std::string& table) {
+  if (target.dialect() != Dialect::postgresql) return {};
+  KELT_TRY(columns, target.query("SELECT column_name FROM information_schema.columns "
+                                 "WHERE table_schema = current_schema() AND table_name = ? AND is_identity = 'YES'",
+                                 {table}));
+  KELT_TRY(table_name, quoted(table));
+  for (const auto& row : columns) {
+    KELT_TRY(column, quoted(row.text("column_name")));
+    KELT_CHECK(target.query("SELECT setval(pg_get_serial_sequence(?, ?), coalesce((SELECT max(" + column + ") FROM " +
+                                table_name + "), 0) + 1, false)",
+                            {table, row.text("column_name")}));
+  }
+  return {};
+}
+
 kelt::Expected<std::int64_t> copy_table(Database& source, Database& target, const std::string& table) {
   KELT_TRY(columns, columns_of(source, table));
   KELT_TRY(table_name, quoted(table));
@@ -80,6 +99,7 @@ kelt::Expected<std::int64_t> copy_table(Database& source, Database& target, cons
     }
     if (static_cast<std::int64_t>(rows.size()) < kRowsPerRead) break;
   }
+  KELT_CHECK(move_identities_past(tx->connection(), table));
   KELT_CHECK(tx->commit());
   return copied;
 }
@@ -156,7 +176,7 @@ std::string without_password(const std::string& url) {
 
 kelt::Expected<std::unique_ptr<Database>> open_target(const std::string& url) {
   if (url.starts_with("postgres://") || url.starts_with("postgresql://"))
-    return kelt::fail("this build has no PostgreSQL engine");
+    return Database::open(std::make_unique<PostgresEngine>(url));
   std::string path = url.starts_with("sqlite:") ? url.substr(7) : url;
   if (path.starts_with("//")) path = path.substr(2);
   if (path.empty()) return kelt::fail("no target database named");

@@ -29,7 +29,8 @@ kelt::Expected<std::vector<TableCount>> copy_database(Database& source, Database
 // The address without its password, for messages and the log.
 std::string without_password(const std::string& url);
 
-// Opens the target an address names: `sqlite:PATH` (or a plain path) for a SQLite file.
+// Opens the target an address names: postgresql://... for PostgreSQL, `sqlite:PATH` (or a
+// plain path) for a SQLite file.
 kelt::Expected<std::unique_ptr<Database>> open_target(const std::string& url);
 
 }  // namespace companion

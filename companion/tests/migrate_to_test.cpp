@@ -7,6 +7,7 @@
 
 #include "migrate_to.h"
 #include "service_harness.h"
+#include "test_database.h"
 
 namespace companion::testing {
 namespace {
@@ -28,11 +29,30 @@ Command companion_command(const std::string& arguments) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
+// The suite's services run on the test's PostgreSQL server when it has one; the database to
+// copy is always a SQLite file, so its service is started with that server out of sight.
+class OnSqlite {
+ public:
+  OnSqlite() {
+    for (const char* name : {"KELT_TEST_DATABASE_URL", "KELT_TEST_POSTGRES_STATE"}) {
+      if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
+      ::unsetenv(name);
+    }
+  }
+  ~OnSqlite() {
+    for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
 TEST(MigrateTo, CopiesEveryTableIntoAnEmptyDatabaseThatThenServes) {
   TempDir dir;
   const auto data = dir.path() / "data";
   std::string chat_id;
   {
+    OnSqlite sqlite_only;
     Service service(data);
     const std::string ana = service.sign_up("ana@example.com");
     service.sign_up("luis@example.com");
@@ -43,8 +63,12 @@ TEST(MigrateTo, CopiesEveryTableIntoAnEmptyDatabaseThatThenServes) {
   }
   const auto copy = dir.path() / "copy";
   std::filesystem::create_directories(copy);
-  const auto target = "sqlite:" + (copy / "companion.db").string();
-  const auto first = companion_command("migrate-to " + target + " --data-dir " + data.string());
+  // Into the test server when the suite runs on one, else into another SQLite file.
+  const auto server = test_postgres_url();
+  const auto target = server ? postgres_database_for(copy) : "sqlite:" + (copy / "companion.db").string();
+  // The address is the test's own; quoted for the shell, as it holds '&' on the test server.
+  const std::string command = "migrate-to '" + target + "' --data-dir " + data.string();
+  const auto first = companion_command(command);
   ASSERT_EQ(first.status, 0) << first.output;
   for (const char* line : {"users ", "sessions ", "chats ", "memories ", "tasks ", "every count matches"})
     EXPECT_NE(first.output.find(line), std::string::npos) << line << "\n" << first.output;
@@ -52,7 +76,7 @@ TEST(MigrateTo, CopiesEveryTableIntoAnEmptyDatabaseThatThenServes) {
   EXPECT_EQ(first.output.find("DIFFERENT"), std::string::npos) << first.output;
 
   // A second copy into the same target is refused and changes nothing.
-  const auto again = companion_command("migrate-to " + target + " --data-dir " + data.string());
+  const auto again = companion_command(command);
   EXPECT_EQ(again.status, 1);
   EXPECT_NE(again.output.find("the target already holds data"), std::string::npos) << again.output;
   EXPECT_EQ(query_database(copy, "SELECT count(*) FROM users")[0][0], "2");
@@ -65,11 +89,18 @@ TEST(MigrateTo, CopiesEveryTableIntoAnEmptyDatabaseThatThenServes) {
   const auto found = moved.post("/api/rag/search", {{"query", "postgresql"}, {"useMemory", true}, {"useWeb", false}}, ana);
   EXPECT_NE(found.body.value("context", "").find("Prefiere PostgreSQL"), std::string::npos) << found.text;
   EXPECT_EQ(moved.get("/api/tasks", ana).body.size(), 1u);
+  // New rows take ids past the copied ones.
+  EXPECT_EQ(moved.post("/api/memory", {{"keyFact", "Respalda con pg_dump"}}, ana).status, 201);
+  moved.sign_up("eva@example.com");
+  EXPECT_EQ(query_database(copy, "SELECT count(*) FROM users")[0][0], "3");
 }
 
 TEST(MigrateTo, NeverShowsThePasswordOfTheAddress) {
   TempDir dir;
-  { Service service(dir.path() / "data"); }
+  {
+    OnSqlite sqlite_only;
+    Service service(dir.path() / "data");
+  }
   const auto answer = companion_command("migrate-to postgresql://kelt:Sup3rSecreta@127.0.0.1:1/kelt --data-dir " +
                                         (dir.path() / "data").string());
   EXPECT_NE(answer.status, 0);
