@@ -9,7 +9,7 @@ import type { ConsoleMessage, Page } from '@playwright/test';
 import type { ModelServer } from '../fixtures/model-server/server.mjs';
 import { pointEndpointsAt, useModelServer } from './support/assistant';
 import { expect, keepScreenshot, newEmail, test } from './support/fixtures';
-import { openSignedIn, signedUpUser, startWorkspaceHost, type Workspace } from './support/workspace';
+import { openSignedIn, signedUpUser, startWorkspaceHost, switchLanguage, type Workspace } from './support/workspace';
 
 const OPENAI_KEY = 'sk-e2e-openai-7f3a9c';
 const GEMINI_KEY = 'AIza-e2e-gemini-91bc';
@@ -27,17 +27,6 @@ function keyring(account: string): string {
 
 function clearKeyring(account: string): void {
   spawnSync('secret-tool', ['clear', 'service', SERVICE, 'account', account]);
-}
-
-/** Picks the interface language in the settings dialog and closes it again. */
-async function switchLanguage(page: Page, language: '🇺🇸 English (US)' | '🇪🇸 Español (LA)') {
-  await page.locator('button[title="Configuración"], button[title="Settings"]').first().click();
-  const box = page.getByRole('dialog');
-  await box.getByRole('tab', { name: /^(Idioma|Language)$/ }).click();
-  await box.getByRole('button', { name: language }).click();
-  await expect(box.getByRole('button', { name: language })).toHaveAttribute('aria-pressed', 'true');
-  await page.keyboard.press('Escape');
-  await expect(box).toHaveCount(0);
 }
 
 /** Every file below a folder, with its text. */

@@ -8,23 +8,12 @@ import type { ModelServer } from '../fixtures/model-server/server.mjs';
 import { startModelServer, useModelServer } from './support/assistant';
 import { expect, keepScreenshot, newEmail, test } from './support/fixtures';
 import { REPO_DIR } from './support/paths';
-import { openSignedIn, signedUpUser, startWorkspaceHost, type Workspace } from './support/workspace';
+import { openSignedIn, signedUpUser, startWorkspaceHost, switchLanguage, type Workspace } from './support/workspace';
 import type { Companion } from './support/companion';
 
 const GIB = 1024 ** 3;
 const FAKE_OLLAMA_DIR = path.join(REPO_DIR, 'tests/fixtures/fake-ollama');
 const CATALOGUE_PATH = '/kelt-model-catalogue.json';
-
-/** Picks the interface language in the settings dialog and closes it again. */
-async function switchLanguage(page: Page, language: '🇺🇸 English (US)' | '🇪🇸 Español (LA)') {
-  await page.locator('button[title="Configuración"], button[title="Settings"]').first().click();
-  const box = page.getByRole('dialog');
-  await box.getByRole('tab', { name: /^(Idioma|Language)$/ }).click();
-  await box.getByRole('button', { name: language }).click();
-  await expect(box.getByRole('button', { name: language })).toHaveAttribute('aria-pressed', 'true');
-  await page.keyboard.press('Escape');
-  await expect(box).toHaveCount(0);
-}
 
 /** A served host whose machine profile reports `memoryGiB` and whose PATH starts with the fake ollama. */
 async function hostWith(companion: Companion, server: ModelServer, memoryGiB: number, log: string): Promise<Workspace> {

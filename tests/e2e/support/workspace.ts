@@ -139,3 +139,14 @@ export async function typeInEditor(page: Page, text: string): Promise<void> {
   await page.keyboard.press('Control+End');
   await page.keyboard.type(text);
 }
+
+/** Picks the interface language in the settings dialog and closes it again. */
+export async function switchLanguage(page: Page, language: '🇺🇸 English (US)' | '🇪🇸 Español (LA)') {
+  await page.locator('button[title="Configuración"], button[title="Settings"]').first().click();
+  const box = page.getByRole('dialog');
+  await box.getByRole('tab', { name: /^(Idioma|Language)$/ }).click();
+  await box.getByRole('button', { name: language }).click();
+  await expect(box.getByRole('button', { name: language })).toHaveAttribute('aria-pressed', 'true');
+  await page.keyboard.press('Escape');
+  await expect(box).toHaveCount(0);
+}
