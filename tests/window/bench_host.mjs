@@ -9,6 +9,7 @@ import { createServer, request, Agent } from 'node:http';
 import { mkdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
+import { startServed } from './served_launch.mjs';
 import { WebDriver } from './webdriver.mjs';
 
 const [binary, work] = process.argv.slice(2);
@@ -105,23 +106,9 @@ async function desktopFirstPaint() {
   return phases;
 }
 
-async function startServed() {
-  const app = spawn(binary, ['--serve', '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  let out = '';
-  const url = await new Promise((resolve, reject) => {
-    app.stdout.on('data', (d) => {
-      out += d;
-      const m = /(http:\/\/127\.0\.0\.1:\d+\/\S+)/.exec(out);
-      if (m) resolve(m[1]);
-    });
-    app.on('exit', () => reject(new Error('kelt-code --serve ended: ' + out)));
-  });
-  return { app, url };
-}
-
 // The server side alone: a keep-alive HTTP client, no browser.
 async function servedRaw() {
-  const { app, url } = await startServed();
+  const { app, url } = await startServed(binary);
   try {
     const origin = new URL(url).origin;
     const agent = new Agent({ keepAlive: true, maxSockets: 1 });
@@ -157,7 +144,7 @@ async function servedRaw() {
 
 async function chromium() {
   const { chromium: pw } = require(join(process.cwd(), 'ui/node_modules/playwright-core'));
-  const { app, url } = await startServed();
+  const { app, url } = await startServed(binary);
   try {
     const launched = Date.now();
     const browser = await pw.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });

@@ -3,13 +3,13 @@
 // each (the bridge's fallback), and plain clients with no browser: a keep-alive HTTP client and a
 // WebSocket client, which show the server's own time plus loopback.
 //   node bench_served.mjs <kelt-code binary>
-import { spawn } from 'node:child_process';
 import { request, Agent } from 'node:http';
 import { connect } from 'node:net';
 import { randomBytes } from 'node:crypto';
 import { loadavg } from 'node:os';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
+import { startServed } from './served_launch.mjs';
 
 const [binary] = process.argv.slice(2);
 const CALLS = Number(process.env.KELT_BENCH_CALLS || 2000);
@@ -36,20 +36,6 @@ const TIMED = `async (call, calls, batch) => {
   return t.sort((x, y) => x - y);
 }`;
 const timed = eval(TIMED);
-
-async function startServed() {
-  const app = spawn(binary, ['--serve', '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  let out = '';
-  const url = await new Promise((resolve, reject) => {
-    app.stdout.on('data', (d) => {
-      out += d;
-      const m = /(http:\/\/127\.0\.0\.1:\d+\/\S+)/.exec(out);
-      if (m) resolve(m[1]);
-    });
-    app.on('exit', () => reject(new Error('kelt-code --serve ended: ' + out)));
-  });
-  return { app, url, origin: new URL(url).origin };
-}
 
 // The one-time secret signed the browser in; the plain clients use the session it got.
 async function plainHttp(cookie, origin) {
@@ -127,7 +113,7 @@ async function chromium(url) {
   }
 }
 
-const { app, url, origin } = await startServed();
+const { app, url, origin } = await startServed(binary);
 try {
   const browser = await chromium(url);
   const rows = [
