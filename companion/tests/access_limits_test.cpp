@@ -2,8 +2,11 @@
 // rebinding, and the code-mail limits per address and per client.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <latch>
 #include <thread>
+#include <vector>
 
 #include "../../tests/support/raw_client.h"
 #include "host_check.h"
@@ -154,6 +157,29 @@ TEST(CodeMailLimits, OneClientMayAskForFiveCodeMailsAcrossAddresses) {
   EXPECT_FALSE(answer.header("Retry-After").empty());
   EXPECT_EQ(service.post("/api/forgot-password", {{"email", "persona7@example.com"}}).status, 429);
   EXPECT_EQ(user_count(service), "5") << "a refused sign-up stores nothing";
+  EXPECT_EQ(outbox_size(service), 5u);
+}
+
+// Sign-ups sent at the same moment cannot get past the count while the first ones are still running.
+TEST(CodeMailLimits, ParallelSignUpsFromOneClientStopAtTheLimit) {
+  TempDir dir;
+  Service service(dir.path() / "data", {"--code-mails-per-address", "100", "--code-mails-per-client", "5"});
+  constexpr int kRequests = 16;
+  std::latch start(kRequests);
+  std::atomic<int> created{0}, refused{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRequests; ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      const int status = service.post("/api/register", registration("paralelo" + std::to_string(i) + "@example.com")).status;
+      if (status == 201) ++created;
+      if (status == 429) ++refused;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(created.load(), 5);
+  EXPECT_EQ(refused.load(), kRequests - 5);
+  EXPECT_EQ(user_count(service), "5");
   EXPECT_EQ(outbox_size(service), 5u);
 }
 
